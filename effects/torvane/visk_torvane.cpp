@@ -1,0 +1,25 @@
+#include "effects/torvane/visk_torvane.h"
+
+#include "shader_texts.h"
+
+namespace {
+// The effect's own masking and debris choices.
+constexpr int kMake3D = 1;
+constexpr int kAutoMaterial = 5;  // "Gas Fire"
+constexpr int kMaskDefault = 2;   // "Full Frame", "Alpha (Velmatte)"
+}  // namespace
+
+VISK_Torvane::VISK_Torvane() {
+  using ffglqs::ParamOption;
+  using ffglqs::ParamRange;
+  AddParam(ParamOption::Create("Palette", {"Fire", "Blue", "Toxic", "Purple"}, 0));
+  AddParam(ParamRange::Create("Block", 6.0f, {3.0f, 40.0f}));
+  AddParam(ParamRange::Create("Intensity", 1.7f, {0.0f, 3.0f}));
+  AddParam(ParamRange::Create("Sparks", 0.6f, {0.0f, 1.0f}));
+  AddParam(ParamRange::Create("Speed", 1.0f, {0.0f, 4.0f}));
+  AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
+  AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
+  SetupFX(shader_text::torvane, kMake3D, kAutoMaterial, kMaskDefault);
+}
+
+VISK_Torvane::~VISK_Torvane() = default;

@@ -1,0 +1,45 @@
+// One effect slot of a host: an instance of a loaded plugin, the framebuffer it
+// draws into and the checks a careful host makes after every call (default GL
+// state back, its framebuffer and viewport untouched).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/gl_state.h"
+#include "host/host_gl_objects.h"
+#include "host/plugin_library.h"
+
+namespace host {
+
+class HostSession {
+ public:
+  explicit HostSession(const PluginLibrary& plugin) : plugin_(plugin) {}
+  ~HostSession();
+
+  // Makes the output framebuffer and instantiates with a (0, 0, w, h) viewport.
+  bool open(uint32_t width, uint32_t height);
+  void close();
+  FFInstanceID instance() const { return instance_; }
+  bool isOpen() const { return instance_ != nullptr && instance_ != FF_FAIL_POINTER; }
+
+  // Sends FF_RESIZE and remakes the output framebuffer.
+  uint32_t resize(uint32_t width, uint32_t height);
+
+  // One frame: host time, then FF_PROCESS_OPENGL with the host framebuffer
+  // bound and the viewport set. `input` may be null (zero input textures).
+  uint32_t process(const InputTexture* input, double hostTime);
+
+  HostFramebuffer& output() { return output_; }
+  // Violations recorded after the last call (empty when the plugin behaved).
+  const std::vector<std::string>& violations() const { return violations_; }
+  std::string violationText() const { return describe(violations_); }
+
+ private:
+  void check();
+  const PluginLibrary& plugin_;
+  FFInstanceID instance_ = nullptr;
+  HostFramebuffer output_;
+  std::vector<std::string> violations_;
+};
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian 12 machine.
+# Idempotent: packages already present are skipped, the GLEW source is fetched once.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev
+  libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  xz-utils ca-certificates
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# GLEW 2.2.0 source for the static Windows build, from Debian's source archive,
+# through a private sources list so /etc/apt stays untouched.
+"$here/scripts/fetch-glew.sh"
