@@ -26,6 +26,12 @@ bool PluginLibrary::load(const std::string& path) {
   return true;
 }
 
+void PluginLibrary::attach(FFPlugMainFn main, FFSetLogCallbackFn setLog) {
+  unload();
+  main_ = main;
+  setLog_ = setLog;
+}
+
 void PluginLibrary::unload() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;

@@ -29,6 +29,8 @@ class PluginLibrary {
 
   // dlopen and look up plugMain (required) and SetLogCallback (optional).
   bool load(const std::string& path);
+  // Drives entry points already in this process (the plugin's code linked in).
+  void attach(FFPlugMainFn main, FFSetLogCallbackFn setLog);
   void unload();
   bool loaded() const { return main_ != nullptr; }
   const std::string& error() const { return error_; }

@@ -1,0 +1,30 @@
+// The main program's assembly: plain text operations, done once in the
+// effect's constructor, no GL needed.
+#pragma once
+#include <string>
+
+namespace fxassembly {
+
+struct Switches {
+  bool genericInertia = false;  // FX_GENERIC_INERTIA
+  bool make3D = false;          // FX_MAKE_3D
+  bool motionReveal = false;    // FX_MOTION_REVEAL
+};
+
+// Three #define lines; no newline after the last value.
+std::string definesBlock(const Switches& s);
+
+// The effect's first "void main()" becomes "void fxMainKelo()", and every
+// "i_uv" (also inside longer identifiers) becomes "fxUV".
+std::string renameEffectEntry(const std::string& effectText);
+
+// Rewrites calls of smoothstep, normalize, sqrt, pow, atan, log2 and log into
+// the guarded fx versions. A name counts when the character before it is not a
+// letter, digit, '.' or '_' and, after spaces and tabs only, "(" follows.
+void safeMathRewrite(std::string& text);
+
+// defines block + main preamble + safe-math text + rewrite(common library +
+// renamed effect text + main wrapper).
+std::string assembleMainProgramText(const std::string& effectText, const Switches& s);
+
+}  // namespace fxassembly

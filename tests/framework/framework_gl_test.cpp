@@ -1,0 +1,148 @@
+// The framework object on real GL, driven through plugMain in-process with
+// small test effects: program sharing between instances, the shared-target
+// pool, failing and repeated GL initialisation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/shared_targets.h"
+#include "host/gl.h"
+#include "host/host_session.h"
+#include "sdk/ffglex_shader.h"
+#include "tests/framework/test_effect.h"
+#include "tests/host/gl_census.h"
+#include "tests/support/gl_test_env.h"
+
+namespace {
+
+const char* const kTinyPass = "#version 410 core\nin vec2 uv;\nout vec4 fragColor;\n"
+                              "void main() { fragColor = vec4(uv, 0.0, 1.0); }\n";
+const char* const kBrokenPass = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n";
+
+std::vector<std::string> g_hostLog;
+void collectLog(const char* line) { g_hostLog.emplace_back(line); }
+
+class FrameworkGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_GL();
+    lib_.attach(plugMain, SetLogCallback);
+    g_hostLog.clear();
+  }
+  void TearDown() override { SetLogCallback(nullptr); }
+
+  // Renders one frame and returns the centre pixel.
+  std::vector<uint8_t> renderCentre(host::HostSession& s) {
+    host::InputTexture input;
+    input.upload(2, 2, std::vector<uint8_t>(16, 255));
+    EXPECT_EQ(s.process(&input, 0.0), FF_SUCCESS);
+    EXPECT_TRUE(s.violations().empty()) << s.violationText();
+    const auto px = s.output().read();
+    const size_t c = (size_t(s.output().height() / 2) * s.output().width() + s.output().width() / 2) * 4;
+    return {px[c], px[c + 1], px[c + 2], px[c + 3]};
+  }
+
+  host::PluginLibrary lib_;
+};
+
+TEST_F(FrameworkGL, TwoInstancesLinkEachProgramOnce) {
+  TestEffectSpec spec;
+  spec.programTexts.mask = kTinyPass;
+  spec.programTexts.blur = kTinyPass;  // the same text as mask: one program for both
+  useTestEffect(spec);
+  const size_t links0 = ffglex::programCacheStats().links;
+  host::HostSession a(lib_), b(lib_);
+  ASSERT_TRUE(a.open(16, 16));
+  const size_t linksFirst = ffglex::programCacheStats().links - links0;
+  EXPECT_EQ(linksFirst, 2u) << "main program and the one framework pass text";
+  ASSERT_TRUE(b.open(16, 16));
+  EXPECT_EQ(ffglex::programCacheStats().links - links0, linksFirst) << "the second instance linked again";
+
+  // Releasing the first leaves the second drawing with the shared programs.
+  a.close();
+  const std::vector<uint8_t> expected = {64, 128, 191, 255};  // (0.25, 0.5, 0.75, 1), rounded to 8 bits
+  EXPECT_EQ(renderCentre(b), expected);
+  b.close();
+  EXPECT_EQ(ffglex::programCacheStats().entries, 0u) << "the last user's release deletes shared programs";
+}
+
+TEST_F(FrameworkGL, TeardownThenInitialisationRemakesEverything) {
+  useTestEffect(TestEffectSpec{});
+  const census::Counts empty = census::take();
+  for (int round = 0; round < 2; ++round) {
+    host::HostSession s(lib_);
+    ASSERT_TRUE(s.open(16, 16));
+    EXPECT_EQ(renderCentre(s), (std::vector<uint8_t>{64, 128, 191, 255})) << "round " << round;
+    s.close();
+    const census::Counts after = census::take();
+    EXPECT_TRUE(after == empty) << "round " << round << ": " << after.text();
+  }
+}
+
+TEST_F(FrameworkGL, AFailingFrameworkProgramFailsInstantiationAndLeavesNoProgram) {
+  TestEffectSpec spec;
+  spec.programTexts.mask = kTinyPass;
+  spec.programTexts.physics = kBrokenPass;  // compiled after mask and blur
+  useTestEffect(spec);
+  SetLogCallback(collectLog);
+  const census::Counts before = census::take();
+  const size_t entries = ffglex::programCacheStats().entries;
+
+  testing::internal::CaptureStdout();
+  host::HostSession s(lib_);
+  EXPECT_FALSE(s.open(16, 16));
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(s.instance(), FF_FAIL_POINTER);
+  EXPECT_TRUE(s.violations().empty()) << s.violationText();
+  EXPECT_EQ(ffglex::programCacheStats().entries, entries);
+  s.close();  // the host's own framebuffer
+  EXPECT_TRUE(census::take() == before) << census::take().text();
+  EXPECT_EQ(out.rfind("Fragment Shader error: ", 0), 0u) << out;
+  EXPECT_EQ(out.back(), '\n');
+  ASSERT_EQ(g_hostLog.size(), 1u);
+  EXPECT_EQ(g_hostLog[0] + "\n", out) << "the host's log function gets the same line";
+}
+
+TEST_F(FrameworkGL, AnEffectTextThatDoesNotCompileFailsInstantiation) {
+  TestEffectSpec spec;
+  spec.text = "void main()\n{\n\tfragColor = vec4(1.0) missing_semicolon\n}\n";
+  useTestEffect(spec);
+  testing::internal::CaptureStdout();
+  host::HostSession s(lib_);
+  EXPECT_FALSE(s.open(16, 16));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("Fragment Shader error: ", 0), 0u) << out;
+  EXPECT_EQ(ffglex::programCacheStats().entries, 0u);
+}
+
+TEST_F(FrameworkGL, ASharedTargetIsFreedWithItsLastUser) {
+  SharedTarget* first = nullptr;
+  SharedTarget* second = nullptr;
+  SharedTarget* other = nullptr;
+  ASSERT_TRUE(acquireSharedTarget(first, 40, 30));
+  ASSERT_TRUE(acquireSharedTarget(second, 40, 30));
+  ASSERT_TRUE(acquireSharedTarget(other, 41, 30));
+  EXPECT_EQ(first, second) << "one target per context and size";
+  EXPECT_NE(first, other);
+  EXPECT_EQ(sharedTargetCount(), 2u);
+  const GLuint fbo = first->target.GetGLID();
+  EXPECT_TRUE(acquireSharedTarget(first, 40, 30)) << "asking again for what it holds";
+  EXPECT_EQ(first->refs, 2);
+
+  releaseSharedTarget(first);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_TRUE(glIsFramebuffer(fbo)) << "still used by the second holder";
+  releaseSharedTarget(second);
+  EXPECT_FALSE(glIsFramebuffer(fbo));
+  EXPECT_EQ(sharedTargetCount(), 1u);
+
+  // Re-acquiring at another size moves the handle and frees the old target.
+  ASSERT_TRUE(acquireSharedTarget(other, 20, 20));
+  EXPECT_EQ(sharedTargetCount(), 1u);
+  releaseSharedTarget(other);
+  EXPECT_EQ(sharedTargetCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// SetupFX's parameter rules, on small effects of the family: which framework
+// parameters are declared, their defaults and display names, and the
+// configuration the rest of the framework reads.
+#include <gtest/gtest.h>
+
+#include "effects/torvane/visk_torvane.h"
+#include "tests/framework/test_effect.h"
+
+namespace {
+
+using ffglqs::ParamOption;
+using ffglqs::ParamRange;
+using Names = std::vector<std::string>;
+
+const Names kMotion = {"Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay"};
+const Names kAfterStudio = {"Debris", "Collide", "Ground", "Material", "Edge_Smooth",
+                            "Inertia", "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
+
+Names concat(std::initializer_list<Names> parts) {
+  Names out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(SetupFX, WhichFrameworkParametersAreDeclared) {
+  struct Case {
+    const char* what;
+    std::vector<std::shared_ptr<ffglqs::Param>> own;
+    int make3D;
+    Names expected;
+    bool motion;
+  };
+  const Case cases[] = {
+      {"no own parameters: all fifteen", {}, 1, concat({kMotion, {"Studio_3D"}, kAfterStudio}), true},
+      {"own Motion_Sens replaces the four motion parameters",
+       {ParamRange::Create("Motion_Sens", 0.3f, {0, 1})}, 1, concat({{"Motion_Sens", "Studio_3D"}, kAfterStudio}),
+       false},
+      {"a longer name that starts like Motion_Sens does not",
+       {ParamRange::Create("Motion_Sensitivity", 0.3f, {0, 1})}, 1,
+       concat({{"Motion_Sensitivity"}, kMotion, {"Studio_3D"}, kAfterStudio}), true},
+      {"make3D 0 leaves out Studio_3D", {}, 0, concat({kMotion, kAfterStudio}), true},
+  };
+  for (const Case& c : cases) {
+    TestEffectSpec spec;
+    spec.ownParams = c.own;
+    spec.make3D = c.make3D;
+    TestEffect fx(spec);
+    EXPECT_EQ(fx.paramNames(), c.expected) << c.what;
+    EXPECT_EQ(fx.motionFields, c.motion) << c.what;
+    EXPECT_EQ(fx.motionReveal, c.motion) << c.what;
+  }
+}
+
+TEST(SetupFX, MaskDefaultsAutoMaterialAndInertiaTest) {
+  struct Case {
+    int maskDefault;
+    float scope, maskSource;
+  };
+  // 0 "Person"+"Alpha", 1 "Person"+"Luma Key", 2 "Full Frame"+"Alpha", anything else as 0.
+  for (const Case c : {Case{0, 1, 0}, Case{1, 1, 1}, Case{2, 0, 0}, Case{7, 1, 0}, Case{-1, 1, 0}}) {
+    TestEffectSpec spec;
+    spec.maskDefault = c.maskDefault;
+    TestEffect fx(spec);
+    EXPECT_EQ(fx.GetParam("Scope")->GetDefault(), c.scope) << "maskDefault " << c.maskDefault;
+    EXPECT_EQ(fx.GetParam("Mask_Source")->GetDefault(), c.maskSource) << "maskDefault " << c.maskDefault;
+  }
+  for (auto [given, stored] : {std::pair{12, 9}, std::pair{-3, 0}, std::pair{5, 5}}) {
+    TestEffectSpec spec;
+    spec.autoMaterial = given;
+    EXPECT_EQ(TestEffect(spec).autoMaterial, stored) << "autoMaterial " << given;
+  }
+  const struct {
+    const char* text;
+    bool generic;
+  } texts[] = {
+      {"void main() { fragColor = vec4(1.0); }", true},
+      {"// the body's inertia is left to the framework\nvoid main() { fragColor = vec4(1.0); }", false},
+      {"void main() { fragColor = vec4(bodyVelP(vec2(0.5)), 0.0, 1.0); }", false},
+      {"void main() { fragColor = vec4(Inertia); }", true},  // the search is case-sensitive
+  };
+  for (const auto& t : texts) {
+    TestEffectSpec spec;
+    spec.text = t.text;
+    EXPECT_EQ(TestEffect(spec).genericInertia, t.generic) << t.text;
+  }
+}
+
+TEST(SetupFX, DisplayNamesReplaceEveryUnderscore) {
+  TestEffectSpec spec;
+  spec.ownParams = {ParamRange::Create("Very_Long_Name", 0, {0, 1}), ParamRange::Create("Plain", 0, {0, 1})};
+  TestEffect fx(spec);
+  const auto names = fx.paramNames();
+  ASSERT_EQ(names[0], "Very_Long_Name");
+  EXPECT_EQ(fx.displayName(0), "Very Long Name");
+  EXPECT_EQ(fx.displayName(1), "Plain");
+  for (unsigned i = 0; i < names.size(); ++i) {
+    std::string expected = names[i];
+    for (char& ch : expected)
+      if (ch == '_') ch = ' ';
+    EXPECT_EQ(fx.displayName(i), expected);
+  }
+}
+
+TEST(SetupFX, TorvaneConfiguration) {
+  VISK_Torvane fx;
+  EXPECT_EQ(fx.GetNumParams(), 22u);
+  EXPECT_EQ(fx.autoMaterial, 5);
+  EXPECT_TRUE(fx.motionFields);
+  EXPECT_TRUE(fx.motionReveal);
+  EXPECT_TRUE(fx.genericInertia);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Small effects of the family, written for tests: their own parameters, a
+// small fragment text and the three SetupFX integers, registered as the
+// in-process plugin so plugMain creates them.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/fx_base.h"
+
+struct TestEffectSpec {
+  std::vector<std::shared_ptr<ffglqs::Param>> ownParams;
+  std::string text = "void main()\n{\n\tfragColor = vec4(0.25, 0.5, 0.75, 1.0);\n}\n";
+  int make3D = 1;
+  int autoMaterial = 5;
+  int maskDefault = 2;
+  FXProgramTexts programTexts = defaultProgramTexts();
+};
+
+class TestEffect : public FXBase {
+ public:
+  explicit TestEffect(const TestEffectSpec& spec);
+  using FXBase::GetParam;
+  using FXBase::maskProgram;
+  using FXBase::physicsProgram;
+  std::vector<std::string> paramNames() const;
+  std::string displayName(unsigned i) const { return GetParamInfo(i)->displayName; }
+};
+
+// plugMain creates TestEffect(spec) from now on.
+void useTestEffect(const TestEffectSpec& spec);
+
+// plugMain of the in-process plugin code.
+extern "C" FFMixed plugMain(uint32_t code, FFMixed input, FFInstanceID instance);
+extern "C" void SetLogCallback(FFLogFn fn);

@@ -1,0 +1,103 @@
+// Instances on a real OpenGL 4.1 core context (llvmpipe), driven through
+// plugMain: every call hands the context back in its default state with the
+// host's framebuffer and viewport, frames draw, and nothing leaks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/gl.h"
+#include "host/host_session.h"
+#include "host/plugin_library.h"
+#include "tests/host/gl_census.h"
+#include "tests/support/gl_test_env.h"
+
+namespace {
+
+constexpr uint32_t kMix = 6;
+
+// An opaque gradient with a transparent corner.
+std::vector<uint8_t> testPicture(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &px[(size_t(y) * w + x) * 4];
+      const bool clear = x < w / 4 && y < h / 4;
+      p[0] = clear ? 0 : uint8_t(255 * x / (w - 1));
+      p[1] = clear ? 0 : uint8_t(255 * y / (h - 1));
+      p[2] = clear ? 0 : 96;
+      p[3] = clear ? 0 : 255;
+    }
+  return px;
+}
+
+int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return a.size() == b.size() ? worst : 255;
+}
+
+class GLLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_GL();
+    ASSERT_TRUE(lib_.load(testenv::linuxPluginPath())) << lib_.error();
+  }
+  host::PluginLibrary lib_;
+};
+
+TEST_F(GLLifecycle, FramesDrawAndLeaveTheDefaultState) {
+  host::HostSession s(lib_);
+  ASSERT_TRUE(s.open(64, 48)) << "instantiation failed";
+  EXPECT_TRUE(s.violations().empty()) << "after FF_INSTANTIATE_GL: " << s.violationText();
+
+  host::InputTexture input;
+  const auto picture = testPicture(64, 48);
+  input.upload(64, 48, picture, 100, 64);  // hardware size larger than the picture
+  ASSERT_EQ(lib_.setParameter(s.instance(), kMix, 0.0f), FF_SUCCESS);  // "Mix" 0: the input comes out
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(s.process(&input, frame / 60.0), FF_SUCCESS);
+    EXPECT_TRUE(s.violations().empty()) << "after FF_PROCESS_OPENGL: " << s.violationText();
+  }
+  // One 8-bit step: the picture goes through the input texture and back.
+  EXPECT_LE(maxDifference(s.output().read(), picture), 1);
+
+  ASSERT_EQ(s.resize(32, 24), FF_SUCCESS);
+  EXPECT_TRUE(s.violations().empty()) << "after FF_RESIZE: " << s.violationText();
+  input.upload(32, 24, testPicture(32, 24));
+  ASSERT_EQ(s.process(&input, 1.0), FF_SUCCESS);
+  EXPECT_TRUE(s.violations().empty()) << s.violationText();
+  EXPECT_LE(maxDifference(s.output().read(), testPicture(32, 24)), 1);
+
+  s.close();
+  EXPECT_TRUE(s.violations().empty()) << "after FF_DEINSTANTIATE_GL: " << s.violationText();
+}
+
+TEST_F(GLLifecycle, ZeroInputTexturesFailsAndDrawsNothing) {
+  host::HostSession s(lib_);
+  ASSERT_TRUE(s.open(16, 16));
+  s.output().clear(0.2f, 0.4f, 0.6f, 1.0f);
+  const auto before = s.output().read();
+  EXPECT_EQ(s.process(nullptr, 0.0), FF_FAIL);
+  EXPECT_EQ(s.output().read(), before);
+  EXPECT_TRUE(s.violations().empty()) << s.violationText();
+}
+
+TEST_F(GLLifecycle, TwoHundredCyclesLeakNoGLObject) {
+  host::InputTexture input;
+  input.upload(32, 32, testPicture(32, 32));
+  auto cycle = [&] {
+    host::HostSession s(lib_);
+    ASSERT_TRUE(s.open(32, 32));
+    ASSERT_EQ(s.process(&input, 0.0), FF_SUCCESS);
+    s.close();
+    ASSERT_TRUE(s.violations().empty()) << s.violationText();
+  };
+  cycle();  // the first instantiation may load process-wide things once
+  const census::Counts before = census::take();
+  for (int i = 0; i < 200; ++i) cycle();
+  const census::Counts after = census::take();
+  EXPECT_TRUE(after == before) << "before: " << before.text() << "\nafter:  " << after.text();
+}
+
+}  // namespace
