@@ -1,8 +1,5 @@
 #include "framework/fx_base.h"
 
-#include <algorithm>
-
-#include "sdk/ffglex_scoped.h"
 #include "shader_texts.h"
 
 FXBase::FXBase() : ffglqs::Effect(false) {
@@ -70,21 +67,3 @@ void FXBase::Clean() {
   fieldWidth = fieldHeight = 0;
 }
 
-FFResult FXBase::Render(ProcessOpenGLStruct* frame) {
-  if (!frame || frame->numInputTextures < 1 || !frame->inputTextures || !frame->inputTextures[0]) return FF_FAIL;
-  const FFGLTextureStruct& input = *frame->inputTextures[0];
-  const float maxU = float(input.Width) / float(std::max<uint32_t>(1, input.HardwareWidth));
-  const float maxV = float(input.Height) / float(std::max<uint32_t>(1, input.HardwareHeight));
-
-  shader.Use();
-  shader.SetInt("inputTexture", 0);
-  shader.Set("maxUV", maxU, maxV);
-  {
-    ffglex::ScopedTextureBinding inputBinding(0, input.Handle);
-    beforeMainDraw();
-    quad.Draw();
-    afterMainDraw();
-  }
-  glUseProgram(0);
-  return FF_SUCCESS;
-}

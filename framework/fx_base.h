@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/frame_math.h"
+#include "framework/pass.h"
 #include "framework/program_texts.h"
 #include "framework/shared_targets.h"
 #include "sdk/ffglex_fbo.h"
@@ -77,5 +79,32 @@ class FXBase : public ffglqs::Effect {
   float barCount = 0.0f, lastBarPhase = 0.0f;
 
  private:
+  // What one frame knows after its preamble.
+  struct Frame {
+    const FFGLTextureStruct* input = nullptr;
+    float maxU = 1, maxV = 1;
+    fxframe::Size field;
+    fxpass::Viewport host;
+    float renderScale = 1;
+    fxframe::Size render;
+    bool largeOutput = false;
+    GLuint currentInput = 0;
+    float maskMode = 0, lumaKey = 0;
+    bool scopeOn = false, motionActive = false;
+    float edgeSmooth = 0, smoothing = 1;
+  };
+  enum class MainTarget { Host, Scaled, Debris };
+
   bool compileFrameworkProgram(ffglex::FFGLShader& program, const char* fragmentText);
+  bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);
+  bool ensureFieldSet(const fxframe::Size& size, const fxpass::Viewport& host);
+  void runStabilisation(Frame& f);
+  void runFields(const Frame& f);
+  MainTarget chooseMainTarget(const Frame& f, bool debrisWanted);
+  void drawMain(const Frame& f, MainTarget target);
+  void restoreViewport(const fxpass::Viewport& v) const { glViewport(v.x, v.y, v.width, v.height); }
+
+  // Debris: pieces breaking off the moving outline. Absent from this build:
+  // the resources are never ready, so frames run without debris.
+  bool ensureDebrisResources(int width, int height);
 };
