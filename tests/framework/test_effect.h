@@ -21,8 +21,18 @@ class TestEffect : public FXBase {
  public:
   explicit TestEffect(const TestEffectSpec& spec);
   using FXBase::GetParam;
+  using FXBase::fieldHeight;
+  using FXBase::fieldWidth;
   using FXBase::maskProgram;
   using FXBase::physicsProgram;
+  using FXBase::scaledHeight;
+  using FXBase::scaledTarget;
+  using FXBase::scaledWidth;
+  using FXBase::stabHeight;
+  using FXBase::stabWarmup;
+  using FXBase::stabWasActive;
+  using FXBase::stabWidth;
+  GLuint mainProgram() const { return shader.GetGLID(); }
   std::vector<std::string> paramNames() const;
   std::string displayName(unsigned i) const { return GetParamInfo(i)->displayName; }
 };

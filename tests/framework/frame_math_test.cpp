@@ -1,0 +1,129 @@
+// The frame driver's and the frame clock's pure computations, as tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "framework/frame_math.h"
+#include "sdk/frame_clock.h"
+
+namespace {
+
+TEST(FrameMath, FieldSize) {
+  const struct {
+    uint32_t w, h;
+    int fieldHeight;
+  } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 10, 16}, {1280, 720, 270},
+               {640, 481, 361},   // 360.75 rounds up
+               {0, 0, 480}};      // a zero viewport counts as 1 x 1
+  for (const auto& c : cases) {
+    const fxframe::Size s = fxframe::fieldSize(c.w, c.h);
+    EXPECT_EQ(s.width, 480);
+    EXPECT_EQ(s.height, c.fieldHeight) << c.w << "x" << c.h;
+  }
+}
+
+TEST(FrameMath, RenderScaleAndSize) {
+  const float kAuto = 0, kFull = 1, k75 = 2, k50 = 3;
+  const struct {
+    float option;
+    int w, h;
+    float scale;
+    int rw, rh;
+  } cases[] = {
+      {kAuto, 1920, 1080, 1.0f, 1920, 1080},  // s = 2: no reduction
+      {kAuto, 3840, 2160, 1.0f, 3840, 2160},  // s = 1
+      {kAuto, 4096, 2160, 1.0f, 4096, 2160},  // s = 0.968, not below 0.92
+      {kAuto, 7680, 4320, 0.5f, 3840, 2160},  // s = 0.5
+      {kAuto, 1, 1, 1.0f, 16, 16},            // area 1: full, at least 16
+      {kFull, 7680, 4320, 1.0f, 7680, 4320},
+      {k75, 1920, 1080, 0.75f, 1440, 810},
+      {k50, 20, 20, 0.5f, 16, 16},  // 10 x 10 is raised to the minimum of 16
+      {2.6f, 100, 100, 0.5f, 50, 50},  // the option value is taken to the nearest integer
+      {7.0f, 7680, 4320, 0.5f, 3840, 2160},  // an unknown value means Auto
+  };
+  for (const auto& c : cases) {
+    const float s = fxframe::renderScale(c.option, c.w, c.h);
+    EXPECT_FLOAT_EQ(s, c.scale) << c.option << " at " << c.w << "x" << c.h;
+    const fxframe::Size r = fxframe::renderSize(c.w, c.h, s);
+    EXPECT_EQ(r.width, c.rw);
+    EXPECT_EQ(r.height, c.rh);
+  }
+  const float s5k = fxframe::renderScale(kAuto, 5120, 2880);  // sqrt(8294400 / 14745600) = 0.75
+  EXPECT_NEAR(s5k, 0.75f, 1e-6f);
+  EXPECT_TRUE(fxframe::isReduced(s5k));
+  EXPECT_FALSE(fxframe::isReduced(1.0f));
+}
+
+TEST(FrameMath, FrameDt) {
+  const struct {
+    double last, now;
+    float dt;
+  } cases[] = {
+      {-1.0, 5.0, 1.0f / 60},       // after a reset
+      {5.0, 5.0, 1.0f / 60},        // host time stands still
+      {5.0, 4.0, 1.0f / 60},        // runs backwards
+      {5.0, 6.0, 1.0f / 15},        // a one-second gap
+      {5.0, 5.001, 1.0f / 240},     // 1 ms
+      {5.0, 5.02, 0.02f},           // an ordinary frame
+  };
+  for (const auto& c : cases) {
+    double last = c.last;
+    EXPECT_FLOAT_EQ(fxframe::nextFrameDt(c.now, last), c.dt) << c.last << " -> " << c.now;
+    EXPECT_EQ(last, c.now);
+  }
+}
+
+TEST(FrameMath, BeatClockCountsWrappedBars) {
+  const struct {
+    float from, to;
+    float bars;
+  } cases[] = {{0.97f, 0.02f, 1}, {0.6f, 0.3f, 0}, {0.2f, 0.9f, 0}, {0.51f, 0.0f, 1}, {0.5f, 0.0f, 0}};
+  for (const auto& c : cases) {
+    float count = 3.0f, last = c.from;
+    const float clock = fxframe::beatClock(c.to, count, last);
+    EXPECT_FLOAT_EQ(count, 3.0f + c.bars) << c.from << " -> " << c.to;
+    EXPECT_FLOAT_EQ(clock, count + c.to);
+    EXPECT_FLOAT_EQ(last, c.to);
+  }
+}
+
+TEST(FrameMath, PerFrameRates) {
+  // amin = 1 - (0.9 Edge_Smooth) ^ (60 dt); decay = Motion_Decay ^ (60 dt).
+  EXPECT_NEAR(1.0f - fxframe::perFrameRate(0.9f * 1.0f, 1.0f / 60), 0.1f, 1e-6f);
+  EXPECT_NEAR(1.0f - fxframe::perFrameRate(0.9f * 0.8f, 1.0f / 30), 0.4816f, 1e-4f);
+  EXPECT_NEAR(fxframe::perFrameRate(0.92f, 1.0f / 30), 0.8464f, 1e-5f);
+}
+
+TEST(FrameClock, DemoClock) {
+  using ffglqs::FrameClock;
+  const struct {
+    double host;
+    float previous;
+    float time, dt;
+  } cases[] = {
+      {11.0, 10.0f, 11.0f, 0.25f},                   // steps are limited to 0.25 s
+      {10.1, 10.0f, 10.1f, 0.1f},                    //
+      {10.0, 10.0f, 10.0f, 0.0f},                    // still
+      {9.0, 10.0f, 9.0f, 0.0f},                      // backwards
+      {4096.25, 4095.9f, 0.25f, 0.0f},               // wraps every 4096 s
+      {-1.5, 0.0f, -1.5f, 0.0f},                     // the remainder takes the host time's sign
+  };
+  for (const auto& c : cases) {
+    const auto s = FrameClock::DemoStep(c.host, c.previous);
+    EXPECT_NEAR(s.time, c.time, 1e-4f) << c.host;
+    EXPECT_NEAR(s.deltaTime, c.dt, 1e-4f) << c.host;
+  }
+  EXPECT_NEAR(FrameClock::DemoStep(4095.99, 4095.9f).time, 4095.99f, 1e-3f);
+}
+
+TEST(FrameClock, WallClockFirstStepEqualsTime) {
+  // However long the instance waited, the first deltaTime equals its time.
+  const auto first = ffglqs::FrameClock::WallStep(int64_t(7.5e9), 0.0f);
+  EXPECT_FLOAT_EQ(first.time, 7.5f);
+  EXPECT_FLOAT_EQ(first.deltaTime, 7.5f);
+  const auto next = ffglqs::FrameClock::WallStep(int64_t(7.52e9), first.time);
+  EXPECT_NEAR(next.deltaTime, 0.02f, 1e-5f);
+}
+
+}  // namespace
