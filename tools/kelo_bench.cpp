@@ -1,0 +1,182 @@
+// Benchmark: renders the plugin through the headless host at several output
+// sizes and prints the median milliseconds per frame (each frame finished
+// with glFinish) next to a plain texture copy drawn by the same host in the
+// same run. Figures, not a test: nothing here passes or fails.
+//
+//   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160]
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/gl.h"
+#include "host/gl_context.h"
+#include "host/host_session.h"
+#include "host/plugin_library.h"
+#include "tools/copy_pass.h"
+
+namespace {
+
+struct Size {
+  uint32_t w, h;
+};
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// A picture with detail everywhere: gradients and a bright disc, opaque.
+std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &px[(size_t(y) * w + x) * 4];
+      const float dx = (x - w * 0.5f) / h, dy = (y - h * 0.5f) / h;
+      const bool disc = dx * dx + dy * dy < 0.09f;
+      p[0] = disc ? 250 : uint8_t(255 * x / w);
+      p[1] = disc ? 230 : uint8_t(255 * y / h);
+      p[2] = disc ? 200 : 60;
+      p[3] = 255;
+    }
+  return px;
+}
+
+struct Timing {
+  double medianMs = 0, cpuMs = 0;
+};
+
+Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std::vector<std::pair<int, float>>& params) {
+  host::HostSession session(lib);
+  if (!session.open(s.w, s.h)) {
+    std::fprintf(stderr, "instantiation failed at %ux%u\n", s.w, s.h);
+    std::exit(1);
+  }
+  for (const auto& p : params) lib.setParameter(session.instance(), uint32_t(p.first), p.second);
+  host::InputTexture input;
+  input.upload(s.w, s.h, picture(s.w, s.h));
+  std::vector<double> wall, cpu;
+  for (int i = -3; i < frames; ++i) {  // three frames of warm-up: targets made, programs compiled
+    const double t0 = nowMs(), c0 = threadCpuMs();
+    session.process(&input, i / 60.0);
+    const double c1 = threadCpuMs();
+    glFinish();
+    const double t1 = nowMs();
+    if (i >= 0) {
+      wall.push_back(t1 - t0);
+      cpu.push_back(c1 - c0);
+    }
+  }
+  if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
+  return Timing{median(wall), median(cpu)};
+}
+
+double timeCopy(Size s, int frames) {
+  host::HostFramebuffer out;
+  out.create(s.w, s.h);
+  host::InputTexture input;
+  input.upload(s.w, s.h, picture(s.w, s.h));
+  bench::CopyPass copy;
+  copy.create();
+  glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
+  glViewport(0, 0, GLsizei(s.w), GLsizei(s.h));
+  std::vector<double> wall;
+  for (int i = -3; i < frames; ++i) {
+    const double t0 = nowMs();
+    copy.draw(input.handle());
+    glFinish();
+    if (i >= 0) wall.push_back(nowMs() - t0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  copy.release();
+  return median(wall);
+}
+
+std::vector<Size> parseSizes(const char* text) {
+  std::vector<Size> sizes;
+  std::string s = text;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = s.find(',', start);
+    if (end == std::string::npos) end = s.size();
+    unsigned w = 0, h = 0;
+    if (std::sscanf(s.substr(start, end - start).c_str(), "%ux%u", &w, &h) == 2 && w > 0 && h > 0)
+      sizes.push_back(Size{w, h});
+    start = end + 1;
+  }
+  return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string plugin = KELO_DEFAULT_PLUGIN;
+  int frames = 15;
+  std::vector<Size> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc) plugin = argv[++i];
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = parseSizes(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: %s [--plugin FILE] [--frames N] [--sizes WxH,WxH...]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  host::GLContext context;
+  if (!context.create()) {
+    std::fprintf(stderr, "no GL context: %s\n", context.error().c_str());
+    return 1;
+  }
+  host::PluginLibrary lib;
+  if (!lib.load(plugin)) {
+    std::fprintf(stderr, "%s\n", lib.error().c_str());
+    return 1;
+  }
+  std::printf("renderer: %s\nplugin:   %s\n\n", context.renderer().c_str(), plugin.c_str());
+
+  // Instantiation: the first compiles every program, the second takes them from the cache.
+  {
+    host::HostSession first(lib), second(lib);
+    double t0 = nowMs();
+    first.open(1280, 720);
+    double t1 = nowMs();
+    second.open(1280, 720);
+    double t2 = nowMs();
+    std::printf("first instantiation %.1f ms (programs compiled), second on the same context %.1f ms\n\n", t1 - t0,
+                t2 - t1);
+  }
+
+  // With the fields at work: a person scope (input stabiliser) and motion reveal on.
+  const int scope = lib.findParameter("Scope"), motionMode = lib.findParameter("Motion_Mode");
+  std::vector<std::pair<int, float>> fieldsOn;
+  if (scope >= 0) fieldsOn.push_back({scope, 1.0f});
+  if (motionMode >= 0) fieldsOn.push_back({motionMode, 1.0f});
+
+  std::printf("%-11s %12s %12s %8s %12s %16s %14s\n", "size", "plugin ms", "copy ms", "ratio", "cpu ms/frame",
+              "fields on, ms", "median of");
+  for (const Size& s : sizes) {
+    const Timing plain = timePlugin(lib, s, frames, {});
+    const Timing fields = timePlugin(lib, s, frames, fieldsOn);
+    const double copy = timeCopy(s, frames);
+    char label[32];
+    std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
+    std::printf("%-11s %12.2f %12.2f %8.1f %12.3f %16.2f %9d frames\n", label, plain.medianMs, copy,
+                plain.medianMs / std::max(copy, 1e-6), plain.cpuMs, fields.medianMs, frames);
+    std::fflush(stdout);
+  }
+  return 0;
+}
