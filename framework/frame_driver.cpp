@@ -107,6 +107,8 @@ void FXBase::runStabilisation(Frame& f) {
     stabWarmup = revealWarmup = 2;
     if (!made) return;  // the host's texture is used directly this frame
   }
+  // A pair whose second target failed earlier has no place to draw into.
+  if (!stabTargets[1].Exists()) return;
 
   bool revealRuns = false;
   if (f.motionActive && compileLazily(revealProgram, programTexts.reveal, revealCompileFailed)) {
