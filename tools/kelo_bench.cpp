@@ -3,8 +3,14 @@
 // with glFinish) next to a plain texture copy drawn by the same host in the
 // same run. Figures, not a test: nothing here passes or fails.
 //
+// With the plugin's pass timer on (FX_PASS_TIMES, set here before the plugin
+// loads), the GPU time of each stage is read from the plugin's own summary
+// lines on standard error, giving the share of the frame the analysis takes.
+//
 //   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160]
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,10 +61,61 @@ std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
   return px;
 }
 
-struct Timing {
-  double medianMs = 0, cpuMs = 0;
+// The plugin prints one "passes ms:" line per 30 frame calls of all its
+// instances; standard error goes through a pipe so the bench can read them.
+class PassTimeReader {
+ public:
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    readFd_ = fds[0];
+    fcntl(readFd_, F_SETFL, O_NONBLOCK);
+    savedErr_ = dup(2);
+    dup2(fds[1], 2);
+    close(fds[1]);
+    return true;
+  }
+  // Stage times (ms) of the last complete summary line since the last call.
+  bool last(double stages[8]) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(readFd_, buf, sizeof buf)) > 0) pending_.append(buf, size_t(n));
+    bool found = false;
+    size_t eol;
+    while ((eol = pending_.find('\n')) != std::string::npos) {
+      const std::string line = pending_.substr(0, eol);
+      pending_.erase(0, eol + 1);
+      double v[8];
+      if (std::sscanf(line.c_str(),
+                      "passes ms: stab %lf fields %lf hist %lf pre %lf state %lf main %lf blit %lf debris %lf", &v[0],
+                      &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 8) {
+        std::copy(v, v + 8, stages);
+        found = true;
+      } else if (savedErr_ >= 0) {
+        const std::string other = line + "\n";
+        if (write(savedErr_, other.data(), other.size()) < 0) break;  // not ours: pass it on
+      }
+    }
+    return found;
+  }
+
+ private:
+  int readFd_ = -1, savedErr_ = -1;
+  std::string pending_;
 };
 
+PassTimeReader g_passTimes;
+long g_frameCalls = 0;  // every FF_PROCESS_OPENGL of this process, for the plugin's 30-call windows
+constexpr int kWindow = 30;
+
+struct Timing {
+  double medianMs = 0, cpuMs = 0;
+  double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  bool haveStages = false;
+};
+
+// Renders `frames` measured frames (a multiple of 30, aligned with the plugin's
+// pass-time windows) after a warm-up of at least three.
 Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std::vector<std::pair<int, float>>& params) {
   host::HostSession session(lib);
   if (!session.open(s.w, s.h)) {
@@ -68,10 +125,16 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
   for (const auto& p : params) lib.setParameter(session.instance(), uint32_t(p.first), p.second);
   host::InputTexture input;
   input.upload(s.w, s.h, picture(s.w, s.h));
+  // Warm-up: targets made, lazy programs compiled; padded so the measured
+  // frames fill whole pass-time windows.
+  int warmup = 3;
+  warmup += int((kWindow - (g_frameCalls + warmup) % kWindow) % kWindow);
   std::vector<double> wall, cpu;
-  for (int i = -3; i < frames; ++i) {  // three frames of warm-up: targets made, programs compiled
+  Timing t;
+  for (int i = -warmup; i < frames; ++i) {
     const double t0 = nowMs(), c0 = threadCpuMs();
-    session.process(&input, i / 60.0);
+    session.process(&input, (i + warmup) / 60.0);
+    ++g_frameCalls;
     const double c1 = threadCpuMs();
     glFinish();
     const double t1 = nowMs();
@@ -79,9 +142,13 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
       wall.push_back(t1 - t0);
       cpu.push_back(c1 - c0);
     }
+    if (i == -1) g_passTimes.last(t.stages);  // drop the warm-up's lines
   }
   if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
-  return Timing{median(wall), median(cpu)};
+  t.medianMs = median(wall);
+  t.cpuMs = median(cpu);
+  t.haveStages = g_passTimes.last(t.stages);
+  return t;
 }
 
 double timeCopy(Size s, int frames) {
@@ -124,11 +191,12 @@ std::vector<Size> parseSizes(const char* text) {
 
 int main(int argc, char** argv) {
   std::string plugin = KELO_DEFAULT_PLUGIN;
-  int frames = 15;
+  int frames = kWindow;
   std::vector<Size> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc) plugin = argv[++i];
-    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+      frames = kWindow * std::max(1, (std::atoi(argv[++i]) + kWindow - 1) / kWindow);
     else if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = parseSizes(argv[++i]);
     else {
       std::fprintf(stderr, "usage: %s [--plugin FILE] [--frames N] [--sizes WxH,WxH...]\n", argv[0]);
@@ -136,6 +204,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  setenv("FX_PASS_TIMES", "1", 1);  // read by the plugin when it loads
+  g_passTimes.start();
   host::GLContext context;
   if (!context.create()) {
     std::fprintf(stderr, "no GL context: %s\n", context.error().c_str());
@@ -166,16 +236,24 @@ int main(int argc, char** argv) {
   if (scope >= 0) fieldsOn.push_back({scope, 1.0f});
   if (motionMode >= 0) fieldsOn.push_back({motionMode, 1.0f});
 
-  std::printf("%-11s %12s %12s %8s %12s %16s %14s\n", "size", "plugin ms", "copy ms", "ratio", "cpu ms/frame",
-              "fields on, ms", "median of");
+  // The fields' share: stages "stab" and "fields" over the sum of all eight.
+  auto share = [](const Timing& t) {
+    double total = 0;
+    for (double v : t.stages) total += v;
+    return t.haveStages && total > 0 ? 100.0 * (t.stages[0] + t.stages[1]) / total : -1.0;
+  };
+  std::printf("median of %d frames; defaults, then with a person scope and motion reveal on\n", frames);
+  std::printf("%-11s %10s %9s %7s %9s %11s %8s | %10s %11s %8s\n", "size", "plugin ms", "copy ms", "ratio", "cpu ms",
+              "fields ms", "share", "plugin ms", "fields ms", "share");
   for (const Size& s : sizes) {
     const Timing plain = timePlugin(lib, s, frames, {});
     const Timing fields = timePlugin(lib, s, frames, fieldsOn);
     const double copy = timeCopy(s, frames);
     char label[32];
     std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
-    std::printf("%-11s %12.2f %12.2f %8.1f %12.3f %16.2f %9d frames\n", label, plain.medianMs, copy,
-                plain.medianMs / std::max(copy, 1e-6), plain.cpuMs, fields.medianMs, frames);
+    std::printf("%-11s %10.2f %9.2f %7.1f %9.3f %11.2f %7.1f%% | %10.2f %11.2f %7.1f%%\n", label, plain.medianMs, copy,
+                plain.medianMs / std::max(copy, 1e-6), plain.cpuMs, plain.stages[0] + plain.stages[1], share(plain),
+                fields.medianMs, fields.stages[0] + fields.stages[1], share(fields));
     std::fflush(stdout);
   }
   return 0;
