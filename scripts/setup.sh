@@ -10,6 +10,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   xz-utils ca-certificates
+  libstb-dev libcli11-dev ffmpeg fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

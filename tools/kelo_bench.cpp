@@ -7,7 +7,7 @@
 // loads), the GPU time of each stage is read from the plugin's own summary
 // lines on standard error, giving the share of the frame the analysis takes.
 //
-//   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160]
+//   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]...
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +25,8 @@
 #include "host/host_session.h"
 #include "host/plugin_library.h"
 #include "tools/copy_pass.h"
+#include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/params.h"
 
 namespace {
 
@@ -193,13 +195,16 @@ int main(int argc, char** argv) {
   std::string plugin = KELO_DEFAULT_PLUGIN;
   int frames = kWindow;
   std::vector<Size> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+  std::vector<std::string> sets;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc) plugin = argv[++i];
+    else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
     else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
       frames = kWindow * std::max(1, (std::atoi(argv[++i]) + kWindow - 1) / kWindow);
     else if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = parseSizes(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--plugin FILE] [--frames N] [--sizes WxH,WxH...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--plugin FILE] [--frames N] [--sizes WxH,WxH...] [--set NAME=VALUE]...\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -216,7 +221,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", lib.error().c_str());
     return 1;
   }
-  std::printf("renderer: %s\nplugin:   %s\n\n", context.renderer().c_str(), plugin.c_str());
+  // Parameters every measured instance gets, by name or display name, options by label.
+  std::vector<std::pair<int, float>> settings;
+  try {
+    const render::ParamTable table = render::ParamTable::fromPlugin(lib);
+    for (const std::string& s : sets) {
+      const render::ParamValue v = table.parseAssignment(s);
+      settings.push_back({int(v.index), v.value});
+    }
+  } catch (const render::Error& e) {
+    std::printf("kelo_bench: %s\n", e.what());  // standard error is the pass-time pipe by now
+    return 2;
+  }
+  std::printf("renderer: %s\nplugin:   %s\n", context.renderer().c_str(), plugin.c_str());
+  for (const std::string& s : sets) std::printf("set:      %s\n", s.c_str());
+  std::printf("\n");
 
   // Instantiation: the first compiles every program, the second takes them from the cache.
   {
@@ -232,7 +251,7 @@ int main(int argc, char** argv) {
 
   // With the fields at work: a person scope (input stabiliser) and motion reveal on.
   const int scope = lib.findParameter("Scope"), motionMode = lib.findParameter("Motion_Mode");
-  std::vector<std::pair<int, float>> fieldsOn;
+  std::vector<std::pair<int, float>> fieldsOn = settings;
   if (scope >= 0) fieldsOn.push_back({scope, 1.0f});
   if (motionMode >= 0) fieldsOn.push_back({motionMode, 1.0f});
 
@@ -246,7 +265,7 @@ int main(int argc, char** argv) {
   std::printf("%-11s %10s %9s %7s %9s %11s %8s | %10s %11s %8s\n", "size", "plugin ms", "copy ms", "ratio", "cpu ms",
               "fields ms", "share", "plugin ms", "fields ms", "share");
   for (const Size& s : sizes) {
-    const Timing plain = timePlugin(lib, s, frames, {});
+    const Timing plain = timePlugin(lib, s, frames, settings);
     const Timing fields = timePlugin(lib, s, frames, fieldsOn);
     const double copy = timeCopy(s, frames);
     char label[32];

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The main command: installs what is missing, builds the Linux plugin and the
+# renderer, renders the built-in demo scene through the plugin (headless, on
+# llvmpipe) and prints where the frames and the MP4 are. Extra arguments go to
+# kelo_render, e.g. ./scripts/demo.sh --set Palette=Toxic --frames 60
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+"$here/scripts/setup.sh"
+cmake -S "$here" -B "$here/build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$here/build-linux-configure.log" 2>&1 \
+  || { cat "$here/build-linux-configure.log"; exit 1; }
+rm -f "$here/build-linux-configure.log"
+cmake --build "$here/build/linux" -j "$jobs" --target kelo_render
+out="$here/out/demo"
+echo
+"$here/build/linux/tools/kelo_render" --out "$out" --mp4 "$out/demo.mp4" "$@"

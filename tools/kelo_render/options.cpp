@@ -1,0 +1,85 @@
+#include "tools/kelo_render/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+
+#include "tools/kelo_render/errors.h"
+
+namespace render {
+
+void parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
+  unsigned w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
+    throw UsageError("--size takes WIDTHxHEIGHT, such as 1280x720, not \"" + text + "\"");
+  if (w < 16 || h < 16 || w > 8192 || h > 8192)
+    throw UsageError("--size " + text + " is out of range: width and height go from 16 to 8192");
+  width = w;
+  height = h;
+}
+
+std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
+  CLI::App app{
+      "Renders pictures, numbered pictures or a video through an FFGL 2 effect plugin (Kelo Torvane unless --plugin "
+      "says otherwise), headless, on the machine's OpenGL. Without INPUT it renders the built-in demo scene: a figure "
+      "with an alpha matte that walks, stops and waves.",
+      "kelo_render"};
+  app.get_formatter()->column_width(30);
+  std::string size;
+  bool quiet = false, progress = false, noFrames = false;
+  app.add_option("input", o.input,
+                 "a PNG or JPEG picture, a folder of numbered pictures, a pattern (shot_%04d.png, shot_####.png, "
+                 "'shot_*.png'), or a video file (read by ffmpeg); none: the demo scene");
+  app.add_option("-o,--out", o.outDir, "folder for the numbered PNG frames and the contact sheet")->capture_default_str();
+  app.add_option("--prefix", o.prefix, "frame file names: PREFIX0001.png, ...")->capture_default_str();
+  app.add_option("--mp4", o.mp4, "also encode the frames into this MP4 file (H.264, through ffmpeg)");
+  app.add_flag("--no-frames", noFrames, "write no PNG frames (with --mp4)");
+  app.add_option("-s,--size", size, "output size WIDTHxHEIGHT (default: the input's; demo 960x540)");
+  app.add_option("-n,--frames", o.frames, "frames to render (default: every frame of a sequence or video; 30 for a "
+                                          "picture; one 6-second loop of the demo)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--fps", o.fps, "frames per second: host time advances 1/FPS a frame (default: the video's, else 30)")
+      ->check(CLI::Range(1.0, 1000.0));
+  app.add_option("--set", o.sets,
+                 "set a parameter: NAME=VALUE, by name or display name, options by label "
+                 "(--set Palette=Toxic --set \"Render Scale=50%\" --set Block=12); repeatable")
+      ->allow_extra_args(false);
+  app.add_option("--plugin", o.plugin, "another FFGL 2 plugin file (.so) to render through");
+  app.add_option("--sheet", o.sheet,
+                 "write one PNG contact sheet of the last frame across the values of parameter NAME instead of frames");
+  app.add_option("--sheet-steps", o.sheetSteps, "values shown for a ranged parameter on the sheet")
+      ->check(CLI::Range(2, 16))
+      ->capture_default_str();
+  app.add_flag("--list-params", o.listParams, "print the plugin's parameters, their ranges and options, and stop");
+  app.add_flag("-q,--quiet", quiet, "no progress bar");
+  app.add_flag("--progress", progress, "a progress bar even when standard output is not a terminal");
+  app.set_version_flag("--version", "kelo_render 1.0");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << "kelo_render 1.0\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(std::string(e.what()) + " (kelo_render --help lists the options)");
+  }
+
+  if (!size.empty()) parseSize(size, o.width, o.height);
+  if (quiet && progress) throw UsageError("--quiet and --progress contradict each other");
+  o.progress = quiet ? Options::Progress::Never : progress ? Options::Progress::Always : Options::Progress::Auto;
+  o.writeFrames = !noFrames;
+  if (noFrames && o.mp4.empty() && o.sheet.empty()) throw UsageError("--no-frames without --mp4 would write nothing");
+  if (!o.sheet.empty() && !o.mp4.empty()) throw UsageError("--sheet writes one picture; it does not go with --mp4");
+  if (o.outDir.empty()) throw UsageError("--out needs a folder");
+  if (o.prefix.find('/') != std::string::npos) throw UsageError("--prefix is a file name prefix, without '/'");
+  return std::nullopt;
+}
+
+}  // namespace render

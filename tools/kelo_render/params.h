@@ -1,0 +1,69 @@
+// A plugin's parameters as a person names them: by name ("Render_Scale") or
+// display name ("Render Scale"), case and '_'/' ' not minding, with option
+// labels ("50%") for option parameters. Values are checked against the
+// plugin's own ranges and options before anything is rendered.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+class PluginLibrary;
+}
+
+namespace render {
+
+struct ParamInfo {
+  uint32_t index = 0;
+  std::string name, displayName;
+  uint32_t type = 0;  // FF_TYPE_*
+  float defaultValue = 0, min = 0, max = 1;
+  std::vector<std::string> options;   // option parameters: the labels...
+  std::vector<float> optionValues;    // ...and the value each sets
+
+  bool isOption() const;
+  bool isBoolean() const;
+  bool isInteger() const;
+  bool isSettable() const;  // text, file and buffer parameters are not
+  const std::string& shownName() const { return displayName.empty() ? name : displayName; }
+};
+
+// One parameter set to one value, as a contact-sheet tile shows it.
+struct ParamValue {
+  uint32_t index = 0;
+  float value = 0;
+  std::string label;  // "Toxic", "12.25", "On"
+};
+
+class ParamTable {
+ public:
+  ParamTable() = default;
+  explicit ParamTable(std::vector<ParamInfo> params) : params_(std::move(params)) {}
+  // Asks the plugin (information calls only, no instance needed).
+  static ParamTable fromPlugin(const host::PluginLibrary& plugin);
+
+  const std::vector<ParamInfo>& params() const { return params_; }
+  // By name or display name; exact first, then ignoring case and '_' vs ' '. Null when absent.
+  const ParamInfo* find(const std::string& name) const;
+  // Like find, but throws render::UsageError listing the valid names.
+  const ParamInfo& require(const std::string& name) const;
+
+  // "NAME=VALUE" (as given to --set). Throws render::UsageError for a missing
+  // '=', an unknown name, an unknown option or a value out of range.
+  ParamValue parseAssignment(const std::string& assignment) const;
+  ParamValue parseValue(const ParamInfo& param, const std::string& text) const;
+
+  // The values a contact sheet shows: every option of an option parameter,
+  // off and on for a switch, `steps` evenly spaced values of a ranged one.
+  std::vector<ParamValue> sheetValues(const ParamInfo& param, int steps) const;
+
+  static std::string formatNumber(float value);
+  // What the plugin's parameters are, one a line, for --list-params.
+  std::string listing() const;
+  std::string nameList() const;
+
+ private:
+  std::vector<ParamInfo> params_;
+};
+
+}  // namespace render
