@@ -4,6 +4,14 @@
 
 FXProgramTexts defaultProgramTexts() {
   FXProgramTexts t;
+  t.mask = shader_text::mask;
+  t.blur = shader_text::mask_blur;
+  t.motion = shader_text::motion;
+  t.physics = shader_text::physics;
+  t.stab = shader_text::input_stab;
+  t.maskStab = shader_text::mask_stab;
+  t.inertiaPre = shader_text::inertia_pre;
+  t.reveal = shader_text::reveal;
   t.blit = shader_text::blit;
   return t;
 }

@@ -48,6 +48,7 @@ class FrameworkGL : public ::testing::Test {
 
 TEST_F(FrameworkGL, TwoInstancesLinkEachProgramOnce) {
   TestEffectSpec spec;
+  spec.programTexts = FXProgramTexts{};  // no other framework pass: every link is counted below
   spec.programTexts.mask = kTinyPass;
   spec.programTexts.blur = kTinyPass;  // the same text as mask: one program for both
   useTestEffect(spec);

@@ -1,0 +1,102 @@
+#include "tests/fields/field_rig.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sdk/gl.h"
+#include "sdk/gl_loader.h"
+#include "shader_texts.h"
+
+namespace fieldtest {
+
+vec4 Image::sample(vec2 uv) const {
+  const float x = uv.x * float(width) - 0.5f, y = uv.y * float(height) - 0.5f;
+  const float x0 = std::floor(x), y0 = std::floor(y);
+  const float fx = x - x0, fy = y - y0;
+  auto texel = [&](int i, int j) {
+    return at(std::clamp(i, 0, width - 1), std::clamp(j, 0, height - 1));
+  };
+  const int i = int(x0), j = int(y0);
+  return ref::mix(ref::mix(texel(i, j), texel(i + 1, j), fx), ref::mix(texel(i, j + 1), texel(i + 1, j + 1), fx), fy);
+}
+
+float channel(const vec4& v, int c) { return c == 0 ? v.x : c == 1 ? v.y : c == 2 ? v.z : v.w; }
+
+float maxDifference(const Image& a, const Image& b, int c, int* whereX, int* whereY) {
+  if (a.width != b.width || a.height != b.height) return INFINITY;
+  float worst = 0.0f;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      for (int k = c < 0 ? 0 : c; k <= (c < 0 ? 3 : c); ++k) {
+        const float d = std::fabs(channel(a.at(x, y), k) - channel(b.at(x, y), k));
+        if (!(d <= worst)) {  // NaN counts as the worst
+          worst = d;
+          if (whereX) *whereX = x;
+          if (whereY) *whereY = y;
+        }
+      }
+  return worst;
+}
+
+PassRig::PassRig(const char* fragmentText) {
+  if (!ffglex::ensureGLLoaded()) return;
+  program_.Compile(shader_text::passthrough_vertex, fragmentText);
+  quad_.Initialise();
+}
+
+PassRig::~PassRig() {
+  for (auto& t : targets_) t->Release();
+  if (!textures_.empty()) glDeleteTextures(GLsizei(textures_.size()), textures_.data());
+  program_.FreeGLResources();
+  quad_.Release();
+}
+
+GLuint PassRig::upload(const Image& image) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, image.width, image.height, 0, GL_RGBA, GL_FLOAT, image.px.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  textures_.push_back(texture);
+  return texture;
+}
+
+void PassRig::update(GLuint texture, const Image& image) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_FLOAT, image.px.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+ffglex::FFGLFBO& PassRig::target(int width, int height, GLenum format) {
+  targets_.push_back(std::make_unique<ffglex::FFGLFBO>());
+  ffglex::FFGLFBO& t = *targets_.back();
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (t.Create(width, height, format)) t.Clear();
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  return t;
+}
+
+Image PassRig::run(ffglex::FFGLFBO& target, std::initializer_list<fxpass::Input> inputs,
+                   const fxpass::Uniforms& uniforms) {
+  fxpass::run(target, program_, quad_, inputs, uniforms);
+  return read(target);
+}
+
+Image PassRig::read(const ffglex::FFGLFBO& target) {
+  Image image(target.GetWidth(), target.GetHeight());
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.GetGLID());
+  glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_FLOAT, image.px.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+  return image;
+}
+
+}  // namespace fieldtest
