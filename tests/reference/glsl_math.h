@@ -26,8 +26,11 @@ struct vec4 {
   constexpr vec4(float a, float b, float c, float d) : x(a), y(b), z(c), w(d) {}
   explicit constexpr vec4(float a) : x(a), y(a), z(a), w(a) {}
   constexpr vec4(vec3 a, float d) : x(a.x), y(a.y), z(a.z), w(d) {}
+  constexpr vec4(vec2 a, float c, float d) : x(a.x), y(a.y), z(c), w(d) {}
   vec3 rgb() const { return {x, y, z}; }
   vec2 xy() const { return {x, y}; }
+  vec2 zw() const { return {z, w}; }
+  float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
 };
 
 // Component-wise application of a unary or binary float function.
@@ -58,7 +61,11 @@ template <class F> vec4 zip(vec4 a, vec4 b, F f) { return {f(a.x, b.x), f(a.y, b
   inline V max(V a, V b) { return zip(a, b, [](float p, float q) { return std::max(p, q); }); } \
   inline V clamp(V a, float lo, float hi) { return map(a, [=](float p) { return std::min(std::max(p, lo), hi); }); } \
   inline V mix(V a, V b, float t) { return a * (1.0f - t) + b * t; }                         \
-  inline V mix(V a, V b, V t) { return a * (1.0f - t) + b * t; }
+  inline V mix(V a, V b, V t) { return a * (1.0f - t) + b * t; }                             \
+  inline V step(V edge, V x) { return zip(edge, x, [](float e, float p) { return p < e ? 0.0f : 1.0f; }); } \
+  inline V exp(V a) { return map(a, [](float p) { return std::exp(p); }); }                  \
+  inline V min(V a, float s) { return min(a, V(s)); }                                        \
+  inline V max(V a, float s) { return max(a, V(s)); }
 
 REF_VEC_OPS(vec2)
 REF_VEC_OPS(vec3)
@@ -78,5 +85,14 @@ inline float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline float dot(vec4 a, vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 inline float length(vec2 a) { return std::sqrt(dot(a, a)); }
 inline float length(vec3 a) { return std::sqrt(dot(a, a)); }
+inline float length(vec4 a) { return std::sqrt(dot(a, a)); }
+inline vec3 reflect(vec3 i, vec3 n) { return i - 2.0f * dot(n, i) * n; }
+
+// Column-major like GLSL: mat2(c0, c1) * v = v.x * c0 + v.y * c1.
+struct mat2 {
+  vec2 c0, c1;
+  constexpr mat2(float a, float b, float c, float d) : c0(a, b), c1(c, d) {}
+};
+inline vec2 operator*(const mat2& m, vec2 v) { return m.c0 * v.x + m.c1 * v.y; }
 
 }  // namespace ref
