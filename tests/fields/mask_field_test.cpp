@@ -336,7 +336,7 @@ const RateCase kRates[] = {
     {"Edge_Smooth 0.8 at 30 fps", 0.8f, 30.0f, true, 1.0f - 0.72f * 0.72f},
     {"Motion_Decay 0.92 at 60 fps", 0.92f, 60.0f, false, 0.92f},
     {"Motion_Decay 0.92 at 30 fps", 0.92f, 30.0f, false, 0.8464f},
-    {"Motion_Decay 0.92 at 120 fps", 0.92f, 120.0f, false, 0.9591663f},
+    {"Motion_Decay 0.92 at 120 fps", 0.92f, 120.0f, false, std::sqrt(0.92f)},  // half a 60th each frame
 };
 
 TEST(FieldRates, PerFrameSharesFollowTheFrameTime) {
