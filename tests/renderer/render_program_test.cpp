@@ -184,7 +184,9 @@ TEST(RenderProgram, ArgumentsAndErrorsAreReportedAndLeaveNothingBehind) {
   // Helpful stops with nothing rendered.
   const Outcome list = render({"--list-params"});
   EXPECT_EQ(list.status, 0);
-  EXPECT_NE(list.out.find("Render Scale  option   Auto | Full | 75% | 50%"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Render Scale "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("option   Auto | Full | 75% | 50%"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("range    3 to 40"), std::string::npos) << list.out;
   const Outcome help = render({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--sheet"), std::string::npos);

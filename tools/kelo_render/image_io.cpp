@@ -92,6 +92,10 @@ void PendingFile::commit() {
 }
 
 std::vector<uint8_t> encodePng(const Image& image) {
+  // One filter for every row ("up") and a shorter match search: about half
+  // stb's default encoding time for a 960x540 frame, files within a few percent.
+  stbi_write_force_png_filter = 2;
+  stbi_write_png_compression_level = 4;
   std::vector<uint8_t> bytes;
   auto append = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
