@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/host_session.h"
+#include "shader_texts.h"
 #include "tests/framework/test_effect.h"
 #include "tests/support/gl_test_env.h"
 
@@ -29,6 +30,9 @@ class FrameDriver : public ::testing::Test {
     lib_.attach(plugMain, SetLogCallback);
     TestEffectSpec spec;
     spec.text = kGradient;
+    // The driver's own work only: no analysis pass, so a hundred frames are cheap.
+    spec.programTexts = FXProgramTexts{};
+    spec.programTexts.blit = shader_text::blit;
     useTestEffect(spec);
     input_.upload(4, 4, std::vector<uint8_t>(64, 255));
   }

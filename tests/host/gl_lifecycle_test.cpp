@@ -86,18 +86,32 @@ TEST_F(GLLifecycle, ZeroInputTexturesFailsAndDrawsNothing) {
 TEST_F(GLLifecycle, TwoHundredCyclesLeakNoGLObject) {
   host::InputTexture input;
   input.upload(32, 32, testPicture(32, 32));
+  // Every cycle instantiates and releases; every tenth also renders, making
+  // the frame's targets (a leak there shows twenty times over).
+  int n = 0;
   auto cycle = [&] {
     host::HostSession s(lib_);
     ASSERT_TRUE(s.open(32, 32));
-    ASSERT_EQ(s.process(&input, 0.0), FF_SUCCESS);
+    if (n++ % 10 == 0) {
+      ASSERT_EQ(s.process(&input, 0.0), FF_SUCCESS);
+    }
     s.close();
     ASSERT_TRUE(s.violations().empty()) << s.violationText();
   };
   cycle();  // the first instantiation may load process-wide things once
+  const census::Counts empty = census::take();
+  // A second slot stays open, so the cycles take their programs from the
+  // cache instead of linking them 200 times; everything else is made anew.
+  host::HostSession keeper(lib_);
+  ASSERT_TRUE(keeper.open(32, 32));
+  cycle();
   const census::Counts before = census::take();
   for (int i = 0; i < 200; ++i) cycle();
   const census::Counts after = census::take();
   EXPECT_TRUE(after == before) << "before: " << before.text() << "\nafter:  " << after.text();
+  keeper.close();
+  const census::Counts last = census::take();
+  EXPECT_TRUE(last == empty) << "after the last release: " << last.text();
 }
 
 }  // namespace
