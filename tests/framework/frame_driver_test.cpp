@@ -28,12 +28,12 @@ class FrameDriver : public ::testing::Test {
     REQUIRE_GL();
     (void)kDemoClock;
     lib_.attach(plugMain, SetLogCallback);
-    TestEffectSpec spec;
-    spec.text = kGradient;
+    TestEffectRecipe recipe;
+    recipe.text = kGradient;
     // The driver's own work only: no analysis pass, so a hundred frames are cheap.
-    spec.programTexts = FXProgramTexts{};
-    spec.programTexts.blit = shader_text::blit;
-    useTestEffect(spec);
+    recipe.programTexts = FXProgramTexts{};
+    recipe.programTexts.blit = shader_text::blit;
+    useTestEffect(recipe);
     input_.upload(4, 4, std::vector<uint8_t>(64, 255));
   }
   TestEffect& fx(host::HostSession& s) { return *static_cast<TestEffect*>(static_cast<CFFGLPlugin*>(s.instance())); }

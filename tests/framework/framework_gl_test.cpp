@@ -47,11 +47,11 @@ class FrameworkGL : public ::testing::Test {
 };
 
 TEST_F(FrameworkGL, TwoInstancesLinkEachProgramOnce) {
-  TestEffectSpec spec;
-  spec.programTexts = FXProgramTexts{};  // no other framework pass: every link is counted below
-  spec.programTexts.mask = kTinyPass;
-  spec.programTexts.blur = kTinyPass;  // the same text as mask: one program for both
-  useTestEffect(spec);
+  TestEffectRecipe recipe;
+  recipe.programTexts = FXProgramTexts{};  // no other framework pass: every link is counted below
+  recipe.programTexts.mask = kTinyPass;
+  recipe.programTexts.blur = kTinyPass;  // the same text as mask: one program for both
+  useTestEffect(recipe);
   const size_t links0 = ffglex::programCacheStats().links;
   host::HostSession a(lib_), b(lib_);
   ASSERT_TRUE(a.open(16, 16));
@@ -69,7 +69,7 @@ TEST_F(FrameworkGL, TwoInstancesLinkEachProgramOnce) {
 }
 
 TEST_F(FrameworkGL, TeardownThenInitialisationRemakesEverything) {
-  useTestEffect(TestEffectSpec{});
+  useTestEffect(TestEffectRecipe{});
   const census::Counts empty = census::take();
   for (int round = 0; round < 2; ++round) {
     host::HostSession s(lib_);
@@ -82,10 +82,10 @@ TEST_F(FrameworkGL, TeardownThenInitialisationRemakesEverything) {
 }
 
 TEST_F(FrameworkGL, AFailingFrameworkProgramFailsInstantiationAndLeavesNoProgram) {
-  TestEffectSpec spec;
-  spec.programTexts.mask = kTinyPass;
-  spec.programTexts.physics = kBrokenPass;  // compiled after mask and blur
-  useTestEffect(spec);
+  TestEffectRecipe recipe;
+  recipe.programTexts.mask = kTinyPass;
+  recipe.programTexts.physics = kBrokenPass;  // compiled after mask and blur
+  useTestEffect(recipe);
   SetLogCallback(collectLog);
   const census::Counts before = census::take();
   const size_t entries = ffglex::programCacheStats().entries;
@@ -107,9 +107,9 @@ TEST_F(FrameworkGL, AFailingFrameworkProgramFailsInstantiationAndLeavesNoProgram
 }
 
 TEST_F(FrameworkGL, AnEffectTextThatDoesNotCompileFailsInstantiation) {
-  TestEffectSpec spec;
-  spec.text = "void main()\n{\n\tfragColor = vec4(1.0) missing_semicolon\n}\n";
-  useTestEffect(spec);
+  TestEffectRecipe recipe;
+  recipe.text = "void main()\n{\n\tfragColor = vec4(1.0) missing_semicolon\n}\n";
+  useTestEffect(recipe);
   testing::internal::CaptureStdout();
   host::HostSession s(lib_);
   EXPECT_FALSE(s.open(16, 16));

@@ -16,7 +16,7 @@ FFMixed viewportInput(FFGLViewportStruct* vp) {
 }
 
 TEST(GLLoader, AFailedFirstLoadFailsEveryInstantiation) {
-  useTestEffect(TestEffectSpec{});
+  useTestEffect(TestEffectRecipe{});
   FFGLViewportStruct vp{0, 0, 32, 32};
   host::GLContext::releaseCurrent();
   EXPECT_EQ(plugMain(FF_INSTANTIATE_GL, viewportInput(&vp), nullptr).PointerValue, FF_FAIL_POINTER)

@@ -70,9 +70,9 @@ class MainWrapper : public ::testing::Test {
 
   // Compiles the test effect's complete program, as the plugin would.
   void compile(const std::string& effectText) {
-    TestEffectSpec spec;
-    spec.text = effectText;
-    TestEffect fx(spec);
+    TestEffectRecipe recipe;
+    recipe.text = effectText;
+    TestEffect fx(recipe);
     ASSERT_TRUE(program_.Compile(shader_text::quickstart_vertex, fx.CompleteFragmentSource()));
   }
 

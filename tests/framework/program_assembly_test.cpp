@@ -87,11 +87,11 @@ TEST(ProgramAssembly, TorvaneMainProgramText) {
 TEST(ProgramAssembly, DefinesFollowTheFamilySettings) {
   EXPECT_EQ(fxassembly::definesBlock({false, false, false}),
             "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 0");
-  TestEffectSpec spec;
-  spec.make3D = 0;
-  spec.ownParams = {ffglqs::ParamRange::Create("Motion_Sens", 0.5f, {0, 1})};
-  spec.text = "// follows the body's inertia itself\nvoid main() { fragColor = vec4(0.0); }";
-  TestEffect fx(spec);
+  TestEffectRecipe recipe;
+  recipe.make3D = 0;
+  recipe.ownParams = {ffglqs::ParamRange::Create("Motion_Sens", 0.5f, {0, 1})};
+  recipe.text = "// follows the body's inertia itself\nvoid main() { fragColor = vec4(0.0); }";
+  TestEffect fx(recipe);
   EXPECT_EQ(fx.GetFragmentShaderCode().rfind(
                 "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 0\n", 0),
             0u);

@@ -41,10 +41,10 @@ TEST(SetupFX, WhichFrameworkParametersAreDeclared) {
       {"make3D 0 leaves out Studio_3D", {}, 0, concat({kMotion, kAfterStudio}), true},
   };
   for (const Case& c : cases) {
-    TestEffectSpec spec;
-    spec.ownParams = c.own;
-    spec.make3D = c.make3D;
-    TestEffect fx(spec);
+    TestEffectRecipe recipe;
+    recipe.ownParams = c.own;
+    recipe.make3D = c.make3D;
+    TestEffect fx(recipe);
     EXPECT_EQ(fx.paramNames(), c.expected) << c.what;
     EXPECT_EQ(fx.motionFields, c.motion) << c.what;
     EXPECT_EQ(fx.motionReveal, c.motion) << c.what;
@@ -58,16 +58,16 @@ TEST(SetupFX, MaskDefaultsAutoMaterialAndInertiaTest) {
   };
   // 0 "Person"+"Alpha", 1 "Person"+"Luma Key", 2 "Full Frame"+"Alpha", anything else as 0.
   for (const Case c : {Case{0, 1, 0}, Case{1, 1, 1}, Case{2, 0, 0}, Case{7, 1, 0}, Case{-1, 1, 0}}) {
-    TestEffectSpec spec;
-    spec.maskDefault = c.maskDefault;
-    TestEffect fx(spec);
+    TestEffectRecipe recipe;
+    recipe.maskDefault = c.maskDefault;
+    TestEffect fx(recipe);
     EXPECT_EQ(fx.GetParam("Scope")->GetDefault(), c.scope) << "maskDefault " << c.maskDefault;
     EXPECT_EQ(fx.GetParam("Mask_Source")->GetDefault(), c.maskSource) << "maskDefault " << c.maskDefault;
   }
   for (auto [given, stored] : {std::pair{12, 9}, std::pair{-3, 0}, std::pair{5, 5}}) {
-    TestEffectSpec spec;
-    spec.autoMaterial = given;
-    EXPECT_EQ(TestEffect(spec).autoMaterial, stored) << "autoMaterial " << given;
+    TestEffectRecipe recipe;
+    recipe.autoMaterial = given;
+    EXPECT_EQ(TestEffect(recipe).autoMaterial, stored) << "autoMaterial " << given;
   }
   const struct {
     const char* text;
@@ -79,16 +79,16 @@ TEST(SetupFX, MaskDefaultsAutoMaterialAndInertiaTest) {
       {"void main() { fragColor = vec4(Inertia); }", true},  // the search is case-sensitive
   };
   for (const auto& t : texts) {
-    TestEffectSpec spec;
-    spec.text = t.text;
-    EXPECT_EQ(TestEffect(spec).genericInertia, t.generic) << t.text;
+    TestEffectRecipe recipe;
+    recipe.text = t.text;
+    EXPECT_EQ(TestEffect(recipe).genericInertia, t.generic) << t.text;
   }
 }
 
 TEST(SetupFX, DisplayNamesReplaceEveryUnderscore) {
-  TestEffectSpec spec;
-  spec.ownParams = {ParamRange::Create("Very_Long_Name", 0, {0, 1}), ParamRange::Create("Plain", 0, {0, 1})};
-  TestEffect fx(spec);
+  TestEffectRecipe recipe;
+  recipe.ownParams = {ParamRange::Create("Very_Long_Name", 0, {0, 1}), ParamRange::Create("Plain", 0, {0, 1})};
+  TestEffect fx(recipe);
   const auto names = fx.paramNames();
   ASSERT_EQ(names[0], "Very_Long_Name");
   EXPECT_EQ(fx.displayName(0), "Very Long Name");

@@ -3,18 +3,18 @@
 #include "sdk/plugin_registry.h"
 
 namespace {
-TestEffectSpec g_spec;
+TestEffectRecipe g_recipe;
 
 FFResult createTestEffect(CFFGLPlugin** instance) {
-  *instance = new TestEffect(g_spec);
+  *instance = new TestEffect(g_recipe);
   return FF_SUCCESS;
 }
 }  // namespace
 
-TestEffect::TestEffect(const TestEffectSpec& spec) {
-  programTexts = spec.programTexts;
-  for (const auto& p : spec.ownParams) AddParam(p);
-  SetupFX(spec.text, spec.make3D, spec.autoMaterial, spec.maskDefault);
+TestEffect::TestEffect(const TestEffectRecipe& recipe) {
+  programTexts = recipe.programTexts;
+  for (const auto& p : recipe.ownParams) AddParam(p);
+  SetupFX(recipe.text, recipe.make3D, recipe.autoMaterial, recipe.maskDefault);
 }
 
 std::vector<std::string> TestEffect::paramNames() const {
@@ -23,8 +23,8 @@ std::vector<std::string> TestEffect::paramNames() const {
   return names;
 }
 
-void useTestEffect(const TestEffectSpec& spec) {
-  g_spec = spec;
+void useTestEffect(const TestEffectRecipe& recipe) {
+  g_recipe = recipe;
   ffgl::registerPlugin(createTestEffect, ffgl::PluginIdentity{"TEST", "Test Effect", FF_EFFECT, 2, 1, 1, 0, "", ""});
   FFMixed none;
   none.PointerValue = nullptr;

@@ -8,7 +8,7 @@
 
 #include "framework/fx_base.h"
 
-struct TestEffectSpec {
+struct TestEffectRecipe {
   std::vector<std::shared_ptr<ffglqs::Param>> ownParams;
   std::string text = "void main()\n{\n\tfragColor = vec4(0.25, 0.5, 0.75, 1.0);\n}\n";
   int make3D = 1;
@@ -19,7 +19,7 @@ struct TestEffectSpec {
 
 class TestEffect : public FXBase {
  public:
-  explicit TestEffect(const TestEffectSpec& spec);
+  explicit TestEffect(const TestEffectRecipe& recipe);
   using FXBase::GetParam;
   using FXBase::fieldHeight;
   using FXBase::fieldWidth;
@@ -37,8 +37,8 @@ class TestEffect : public FXBase {
   std::string displayName(unsigned i) const { return GetParamInfo(i)->displayName; }
 };
 
-// plugMain creates TestEffect(spec) from now on.
-void useTestEffect(const TestEffectSpec& spec);
+// plugMain creates TestEffect(recipe) from now on.
+void useTestEffect(const TestEffectRecipe& recipe);
 
 // plugMain of the in-process plugin code.
 extern "C" FFMixed plugMain(uint32_t code, FFMixed input, FFInstanceID instance);
