@@ -1,6 +1,8 @@
-// A headless OpenGL 4.1 core context on Mesa (llvmpipe here) through EGL with
-// no display: EGL_PLATFORM_SURFACELESS_MESA, no window, no pbuffer. Drawing
-// goes into framebuffers the caller makes.
+// A headless OpenGL 4.1 core context. On Linux: Mesa (llvmpipe here) through
+// EGL with no display (EGL_PLATFORM_SURFACELESS_MESA, no window, no pbuffer).
+// On Windows: WGL on a hidden window, made with wglCreateContextAttribsARB.
+// Drawing goes into framebuffers the caller makes. Each context is separate:
+// no object sharing, as between two hosts' contexts.
 #pragma once
 #include <string>
 
@@ -23,8 +25,9 @@ class GLContext {
   std::string renderer() const;
 
  private:
-  void* display_ = nullptr;
-  void* context_ = nullptr;
+  void* display_ = nullptr;  // EGLDisplay, or the hidden window's HDC
+  void* window_ = nullptr;   // the hidden window (WGL only)
+  void* context_ = nullptr;  // EGLContext or HGLRC
   std::string error_;
 };
 

@@ -1,8 +1,8 @@
 #include "host/plugin_library.h"
 
-#include <dlfcn.h>
-
 #include <vector>
+
+#include "host/shared_library.h"
 
 namespace host {
 
@@ -10,14 +10,10 @@ PluginLibrary::~PluginLibrary() { unload(); }
 
 bool PluginLibrary::load(const std::string& path) {
   unload();
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) {
-    const char* e = dlerror();
-    error_ = e ? e : "dlopen failed";
-    return false;
-  }
-  main_ = reinterpret_cast<FFPlugMainFn>(dlsym(handle_, "plugMain"));
-  setLog_ = reinterpret_cast<FFSetLogCallbackFn>(dlsym(handle_, "SetLogCallback"));
+  handle_ = shlib::open(path, error_);
+  if (!handle_) return false;
+  main_ = reinterpret_cast<FFPlugMainFn>(shlib::symbol(handle_, "plugMain"));
+  setLog_ = reinterpret_cast<FFSetLogCallbackFn>(shlib::symbol(handle_, "SetLogCallback"));
   if (!main_) {
     error_ = path + " is not an FFGL plugin (no plugMain)";
     unload();
@@ -33,7 +29,7 @@ void PluginLibrary::attach(FFPlugMainFn main, FFSetLogCallbackFn setLog) {
 }
 
 void PluginLibrary::unload() {
-  if (handle_) dlclose(handle_);
+  if (handle_) shlib::close(handle_);
   handle_ = nullptr;
   main_ = nullptr;
   setLog_ = nullptr;

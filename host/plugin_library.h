@@ -27,7 +27,7 @@ class PluginLibrary {
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-  // dlopen and look up plugMain (required) and SetLogCallback (optional).
+  // Loads the file and looks up plugMain (required) and SetLogCallback (optional).
   bool load(const std::string& path);
   // Drives entry points already in this process (the plugin's code linked in).
   void attach(FFPlugMainFn main, FFSetLogCallbackFn setLog);

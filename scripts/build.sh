@@ -12,7 +12,7 @@ cmake -S "$here" -B "$here/build/windows" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" > "$here/build-windows-configure.log" 2>&1 \
   || { cat "$here/build-windows-configure.log"; exit 1; }
 rm -f "$here/build-windows-configure.log"
-cmake --build "$here/build/windows" -j "$jobs" --target KeloTorvane
+cmake --build "$here/build/windows" -j "$jobs"
 echo
 echo "Linux plugin:   $here/build/linux/KeloTorvane.so"
 echo "Windows plugin: $here/build/windows/KeloTorvane.dll"

@@ -161,11 +161,11 @@ class TorvaneEndToEnd : public ::testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() {
     // The plugin looks this up once, at its first frame in the process.
-    setenv("FX_DEMO_CLOCK", "1", 1);
+    testenv::setEnv("FX_DEMO_CLOCK", "1");
   }
   void SetUp() override {
     REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::linuxPluginPath())) << lib_.error();
+    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
   }
 
   // A fresh instance with the case's parameters (every other parameter,

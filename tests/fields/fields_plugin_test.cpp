@@ -50,7 +50,7 @@ class FieldsThroughThePlugin : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::linuxPluginPath())) << lib_.error();
+    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
   }
 
   // Opens a slot, sets the parameters, and draws `frames` frames of what

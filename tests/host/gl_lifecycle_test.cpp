@@ -41,7 +41,7 @@ class GLLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::linuxPluginPath())) << lib_.error();
+    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
   }
   host::PluginLibrary lib_;
 };

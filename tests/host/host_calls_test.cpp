@@ -76,7 +76,7 @@ class HostCalls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     plugin_ = new PluginLibrary;
-    ASSERT_TRUE(plugin_->load(testenv::linuxPluginPath())) << plugin_->error();
+    ASSERT_TRUE(plugin_->load(testenv::pluginPath())) << plugin_->error();
   }
   static void TearDownTestSuite() {
     plugin_->callU32(FF_DEINITIALISE);

@@ -30,8 +30,8 @@ bool exists(const char* path) { return std::ifstream(path).good(); }
 }  // namespace
 
 TEST(PluginBinaries, LinuxLibraryExportsExactlyTheTwoEntryPoints) {
-  ASSERT_TRUE(exists(testenv::linuxPluginPath())) << testenv::linuxPluginPath();
-  std::istringstream lines(run(std::string("nm -D --defined-only ") + testenv::linuxPluginPath()));
+  ASSERT_TRUE(exists(testenv::pluginPath())) << testenv::pluginPath();
+  std::istringstream lines(run(std::string("nm -D --defined-only ") + testenv::pluginPath()));
   std::set<std::string> exported;
   std::string line;
   while (std::getline(lines, line)) {

@@ -1,5 +1,12 @@
 #include "tests/support/gl_test_env.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
 namespace testenv {
 
 host::GLContext& context() {
@@ -12,7 +19,16 @@ host::GLContext& context() {
   return ctx;
 }
 
-const char* linuxPluginPath() { return KELO_LINUX_PLUGIN; }
+const char* pluginPath() { return KELO_PLUGIN; }
 const char* windowsPluginPath() { return KELO_WINDOWS_PLUGIN; }
+
+void setEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  // The process environment itself, which GetEnvironmentVariableW reads.
+  SetEnvironmentVariableA(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
 
 }  // namespace testenv

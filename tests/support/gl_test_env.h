@@ -12,8 +12,12 @@ host::GLContext& context();
 // Skips nothing: a missing context is a failure of the machine setup.
 #define REQUIRE_GL() ASSERT_NE(::testenv::context().handle(), nullptr) << ::testenv::context().error()
 
-// Paths of the built plugin binaries (from the build).
-const char* linuxPluginPath();
+// The plugin binary this tree builds (the .so, or under Wine the DLL), and the
+// Windows DLL for the Linux-side inspection of its export table.
+const char* pluginPath();
 const char* windowsPluginPath();
+
+// Sets an environment variable of this process, where the plugin reads it.
+void setEnv(const char* name, const char* value);
 
 }  // namespace testenv
