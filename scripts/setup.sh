@@ -6,9 +6,10 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev googletest
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 xvfb libglx-mesa0
   xz-utils ca-certificates
   libstb-dev libcli11-dev ffmpeg fonts-dejavu-core
 )

@@ -16,11 +16,15 @@ void setHostLog(FFLogFn fn) { g_hostLog.store(fn); }
 FFLogFn hostLog() { return g_hostLog.load(); }
 
 void writeLogLine(const char* line) {
-  std::string withNewline = std::string(line) + "\n";
+  // GL information logs end in a newline of their own; the line gets exactly
+  // one, so a one-error log stays one line instead of a line and a blank one.
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::string withNewline = text + "\n";
   platform::debugOutput(withNewline.c_str());
   std::fputs(withNewline.c_str(), stdout);
   std::fflush(stdout);
-  if (FFLogFn fn = hostLog()) fn(line);
+  if (FFLogFn fn = hostLog()) fn(text.c_str());
 }
 
 }  // namespace ffgl

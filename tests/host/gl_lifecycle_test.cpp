@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "host/gl.h"
@@ -30,6 +31,34 @@ std::vector<uint8_t> testPicture(uint32_t w, uint32_t h) {
     }
   return px;
 }
+
+// GL objects a host keeps in its own context (its shaders, its framebuffers,
+// its textures), made before any plugin slot, so low names are taken.
+class HostObjects {
+ public:
+  explicit HostObjects(int count) {
+    for (int i = 0; i < count; ++i) {
+      programs_.push_back(glCreateProgram());
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);  // a name becomes an object when first bound
+      textures_.push_back(name);
+      glGenFramebuffers(1, &name);
+      glBindFramebuffer(GL_FRAMEBUFFER, name);
+      framebuffers_.push_back(name);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  ~HostObjects() {
+    for (GLuint p : programs_) glDeleteProgram(p);
+    glDeleteTextures(GLsizei(textures_.size()), textures_.data());
+    glDeleteFramebuffers(GLsizei(framebuffers_.size()), framebuffers_.data());
+  }
+
+ private:
+  std::vector<GLuint> programs_, textures_, framebuffers_;
+};
 
 int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   int worst = 0;
@@ -81,6 +110,53 @@ TEST_F(GLLifecycle, ZeroInputTexturesFailsAndDrawsNothing) {
   EXPECT_EQ(s.process(nullptr, 0.0), FF_FAIL);
   EXPECT_EQ(s.output().read(), before);
   EXPECT_TRUE(s.violations().empty()) << s.violationText();
+}
+
+TEST_F(GLLifecycle, TwoContextsKeepTheirOwnProgramsAndTargets) {
+  // Two hosts' contexts that share nothing, one slot in each, rendering in
+  // turn. Programs and shared targets are kept per context: a name made in
+  // one context means another object in the other (the second host has
+  // objects of its own), so a slot handed the other context's program draws
+  // nothing and its output stays at the clear colour.
+  const auto picture = testPicture(32, 32);
+  auto renderAndCheck = [&](host::HostSession& s, host::InputTexture& input, double time, const char* what) {
+    s.output().clear(0.0f, 1.0f, 0.0f, 1.0f);
+    ASSERT_EQ(s.process(&input, time), FF_SUCCESS) << what;
+    EXPECT_TRUE(s.violations().empty()) << what << ": " << s.violationText();
+    EXPECT_LE(maxDifference(s.output().read(), picture), 1) << what;
+  };
+
+  auto a = std::make_unique<host::HostSession>(lib_);
+  host::InputTexture inputA;
+  inputA.upload(32, 32, picture);
+  ASSERT_TRUE(a->open(32, 32));
+  ASSERT_EQ(lib_.setParameter(a->instance(), kMix, 0.0f), FF_SUCCESS);
+  renderAndCheck(*a, inputA, 0.0, "first context");
+
+  host::GLContext other;
+  ASSERT_TRUE(other.create()) << other.error();
+  auto hostsOwn = std::make_unique<HostObjects>(64);
+  const census::Counts fresh = census::take();
+  {
+    host::HostSession b(lib_);
+    host::InputTexture inputB;
+    inputB.upload(32, 32, picture);
+    ASSERT_TRUE(b.open(32, 32));
+    ASSERT_EQ(lib_.setParameter(b.instance(), kMix, 0.0f), FF_SUCCESS);
+    renderAndCheck(b, inputB, 0.0, "second context");
+
+    ASSERT_TRUE(testenv::context().makeCurrent());
+    renderAndCheck(*a, inputA, 1 / 60.0, "first context again");
+    a.reset();  // the first context's slot goes; the second's must not notice
+
+    ASSERT_TRUE(other.makeCurrent());
+    renderAndCheck(b, inputB, 1 / 60.0, "second context after the first slot went");
+    b.close();
+  }
+  const census::Counts left = census::take();
+  EXPECT_TRUE(left == fresh) << "the second context's last slot leaves: " << left.text();
+  hostsOwn.reset();
+  ASSERT_TRUE(testenv::context().makeCurrent());
 }
 
 TEST_F(GLLifecycle, TwoHundredCyclesLeakNoGLObject) {

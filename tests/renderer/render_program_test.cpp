@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gl_test_env.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,7 +146,7 @@ TEST(RenderProgram, ArgumentsAndErrorsAreReportedAndLeaveNothingBehind) {
   std::ofstream(work() / "empty.png").close();
   std::ofstream(work() / "broken.mp4") << "not a video either\n";
   std::ofstream(work() / "blocker") << "a file where a folder should be\n";
-  const std::string broken = KELO_BROKEN_PLUGIN;
+  const std::string broken = testenv::brokenPluginPath();
   const ErrorCase cases[] = {
       {{"--set", "Pallete=Toxic"}, 2, "unknown parameter \"Pallete\"; the parameters are: Palette, Block, Intensity"},
       {{"--set", "Palette=Green"}, 2, "the options are: Fire, Blue, Toxic, Purple"},

@@ -16,8 +16,11 @@ host::GLContext& context();
 // Windows DLL for the Linux-side inspection of its export table.
 const char* pluginPath();
 const char* windowsPluginPath();
+// A plugin of the same family whose effect text does not compile.
+const char* brokenPluginPath();
 
-// Sets an environment variable of this process, where the plugin reads it.
+// Sets (UTF-8) or, with a null value, removes an environment variable of this
+// process, where the plugin reads it.
 void setEnv(const char* name, const char* value);
 
 }  // namespace testenv
