@@ -116,9 +116,27 @@ TEST_F(GLLifecycle, TwoContextsKeepTheirOwnProgramsAndTargets) {
   // Two hosts' contexts that share nothing, one slot in each, rendering in
   // turn. Programs and shared targets are kept per context: a name made in
   // one context means another object in the other (the second host has
-  // objects of its own), so a slot handed the other context's program draws
-  // nothing and its output stays at the clear colour.
-  const auto picture = testPicture(32, 32);
+  // objects of its own), so a slot handed the other context's program or
+  // target draws nothing, or into the wrong place, and its output stays at
+  // the clear colour. "Render Scale" 50% routes every frame through a shared
+  // target; a flat picture comes through down- and up-scaling unchanged.
+  const int renderScale = lib_.findParameter("Render_Scale");
+  ASSERT_GE(renderScale, 0);
+  const std::vector<uint8_t> picture = [] {
+    std::vector<uint8_t> px(32 * 32 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+      px[i] = 200;
+      px[i + 1] = 100;
+      px[i + 2] = 50;
+      px[i + 3] = 255;
+    }
+    return px;
+  }();
+  auto open = [&](host::HostSession& s) {
+    ASSERT_TRUE(s.open(32, 32));
+    ASSERT_EQ(lib_.setParameter(s.instance(), kMix, 0.0f), FF_SUCCESS);
+    ASSERT_EQ(lib_.setParameter(s.instance(), uint32_t(renderScale), 3.0f), FF_SUCCESS);  // "50%"
+  };
   auto renderAndCheck = [&](host::HostSession& s, host::InputTexture& input, double time, const char* what) {
     s.output().clear(0.0f, 1.0f, 0.0f, 1.0f);
     ASSERT_EQ(s.process(&input, time), FF_SUCCESS) << what;
@@ -129,8 +147,7 @@ TEST_F(GLLifecycle, TwoContextsKeepTheirOwnProgramsAndTargets) {
   auto a = std::make_unique<host::HostSession>(lib_);
   host::InputTexture inputA;
   inputA.upload(32, 32, picture);
-  ASSERT_TRUE(a->open(32, 32));
-  ASSERT_EQ(lib_.setParameter(a->instance(), kMix, 0.0f), FF_SUCCESS);
+  open(*a);
   renderAndCheck(*a, inputA, 0.0, "first context");
 
   host::GLContext other;
@@ -141,8 +158,7 @@ TEST_F(GLLifecycle, TwoContextsKeepTheirOwnProgramsAndTargets) {
     host::HostSession b(lib_);
     host::InputTexture inputB;
     inputB.upload(32, 32, picture);
-    ASSERT_TRUE(b.open(32, 32));
-    ASSERT_EQ(lib_.setParameter(b.instance(), kMix, 0.0f), FF_SUCCESS);
+    open(b);
     renderAndCheck(b, inputB, 0.0, "second context");
 
     ASSERT_TRUE(testenv::context().makeCurrent());
