@@ -24,7 +24,6 @@ void writeLogLine(const char* line) {
   platform::debugOutput(withNewline.c_str());
   std::fputs(withNewline.c_str(), stdout);
   std::fflush(stdout);
-  if (FFLogFn fn = hostLog()) fn(text.c_str());
 }
 
 }  // namespace ffgl

@@ -4,11 +4,12 @@
 namespace ffgl {
 
 // The host's log function, as given through SetLogCallback (null when none).
+// It is stored and never called: diagnostics go to the debugger and stdout.
 void setHostLog(FFLogFn fn);
 FFLogFn hostLog();
 
-// Writes one diagnostic line: to the debugger output channel with a newline, to
-// standard output with a newline and a flush, and to the host's log function.
+// Writes one diagnostic line: to the debugger output channel with a newline,
+// and to standard output with a newline and a flush.
 void writeLogLine(const char* line);
 
 }  // namespace ffgl

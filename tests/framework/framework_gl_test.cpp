@@ -102,8 +102,7 @@ TEST_F(FrameworkGL, AFailingFrameworkProgramFailsInstantiationAndLeavesNoProgram
   EXPECT_TRUE(census::take() == before) << census::take().text();
   EXPECT_EQ(out.rfind("Fragment Shader error: ", 0), 0u) << out;
   EXPECT_EQ(out.back(), '\n');
-  ASSERT_EQ(g_hostLog.size(), 1u);
-  EXPECT_EQ(g_hostLog[0] + "\n", out) << "the host's log function gets the same line";
+  EXPECT_TRUE(g_hostLog.empty()) << "the host's log function is stored, never called: " << g_hostLog[0];
 }
 
 TEST_F(FrameworkGL, AnEffectTextThatDoesNotCompileFailsInstantiation) {

@@ -25,6 +25,7 @@
 #include "tools/kelo_render/progress.h"
 #include "tools/kelo_render/sheet.h"
 #include "tools/kelo_render/sources.h"
+#include "tools/kelo_render/stdout_capture.h"
 #include "tools/kelo_render/subprocess.h"
 
 namespace render {
@@ -133,10 +134,20 @@ struct LoadedPlugin {
   }
 };
 
-std::string instantiationError(uint32_t w, uint32_t h) {
+// The reasons a failed instantiation gave: lines sent to the host's log
+// function (other plugins) and lines written to standard output (ours).
+std::string instantiationError(uint32_t w, uint32_t h, const std::string& printed) {
   std::string message = "the plugin failed to instantiate at " + sizeText(w, h);
-  if (g_pluginLog.empty()) return message + " (it logged no reason)";
-  for (const std::string& line : g_pluginLog) message += "\n  " + line;
+  std::vector<std::string> reasons = g_pluginLog;
+  size_t start = 0;
+  while (start < printed.size()) {
+    size_t end = printed.find('\n', start);
+    if (end == std::string::npos) end = printed.size();
+    if (end > start) reasons.push_back(printed.substr(start, end - start));
+    start = end + 1;
+  }
+  if (reasons.empty()) return message + " (it logged no reason)";
+  for (const std::string& line : reasons) message += "\n  " + line;
   return message;
 }
 
@@ -239,7 +250,11 @@ int run(const Options& o) {
     Slot slot;
     slot.session = std::make_unique<host::HostSession>(plugin.library);
     g_pluginLog.clear();
-    if (!slot.session->open(width, height)) throw Error(instantiationError(width, height));
+    StdoutCapture printed;
+    const bool opened = slot.session->open(width, height);
+    const std::string text = printed.finish();
+    if (!opened) throw Error(instantiationError(width, height, text));
+    std::fputs(text.c_str(), stdout);  // a plugin's chatter on success still shows
     std::vector<ParamValue> values = settings;
     if (sheet) {
       values.push_back(sheetValues[i]);
