@@ -1,15 +1,10 @@
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include "host/shared_library.h"
+#include "host/wide_text.h"
 
 namespace host::shlib {
 
 void* open(const std::string& path, std::string& error) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(size_t(n > 0 ? n : 1), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], n);
-  HMODULE module = LoadLibraryW(wide.c_str());
+  HMODULE module = LoadLibraryW(wideFromUtf8(path).c_str());
   if (!module) {
     const DWORD code = GetLastError();
     char text[256] = {};

@@ -5,9 +5,7 @@
 // one newline (Mesa's information log brings one of its own).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/plugin_library.h"
@@ -40,9 +38,7 @@ TEST(LogChannels, ACompileErrorIsOneLineOnStandardOutputAndTheDebugger) {
   EXPECT_EQ(out.back(), '\n');
   EXPECT_NE(out[out.size() - 2], '\n') << "no blank line after the message";
 #ifdef _WIN32
-  // The listener's thread collects within a few of its 20 ms waits.
-  for (int i = 0; i < 100 && debugger.texts().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(debugger.texts(), std::vector<std::string>{out});
+  EXPECT_EQ(debugger.waitFor(1), std::vector<std::string>{out});
 #endif
 }
 

@@ -83,9 +83,7 @@ TEST(Platform, LogLinesReachTheDebugger) {
   ASSERT_TRUE(debugger.listening());
   platform::debugOutput("raw text");
   ffgl::writeLogLine("Fragment Shader error: 0:3(2): something");
-  // The listener's thread collects within a few of its 20 ms waits.
-  for (int i = 0; i < 100 && debugger.texts().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(debugger.texts(), (std::vector<std::string>{"raw text", "Fragment Shader error: 0:3(2): something\n"}));
+  EXPECT_EQ(debugger.waitFor(2), (std::vector<std::string>{"raw text", "Fragment Shader error: 0:3(2): something\n"}));
 }
 #endif
 

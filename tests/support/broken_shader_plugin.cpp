@@ -1,6 +1,6 @@
 // A plugin of the family whose effect text does not compile: it loads, answers
 // every information call, and fails to instantiate, logging the GL compiler's
-// "Fragment Shader error: " line. The renderer must show that line.
+// "Fragment Shader error: " line. The log-channel and renderer tests read it.
 #include "framework/fx_base.h"
 #include "sdk/plugin_registry.h"
 

@@ -6,6 +6,7 @@
 #pragma once
 #ifdef _WIN32
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,8 +22,10 @@ class DebuggerChannel {
   DebuggerChannel& operator=(const DebuggerChannel&) = delete;
 
   bool listening() const { return buffer_ != nullptr; }
-  // Every text received so far from this process, in order.
-  std::vector<std::string> texts() const;
+  // Every text received from this process, in order, once there are `count`
+  // of them or two seconds have passed (the texts arrive on the listener's
+  // thread, a little after OutputDebugStringA returns).
+  std::vector<std::string> waitFor(size_t count) const;
 
  private:
   void run();
@@ -32,6 +35,7 @@ class DebuggerChannel {
   const void* buffer_ = nullptr;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
   std::vector<std::string> texts_;
   std::thread thread_;
 };

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <chrono>
+
 namespace testenv {
 
 namespace {
@@ -30,8 +32,9 @@ DebuggerChannel::~DebuggerChannel() {
     if (h) CloseHandle(h);
 }
 
-std::vector<std::string> DebuggerChannel::texts() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+std::vector<std::string> DebuggerChannel::waitFor(size_t count) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  arrived_.wait_for(lock, std::chrono::seconds(2), [&] { return texts_.size() >= count; });
   return texts_;
 }
 
@@ -42,8 +45,11 @@ void DebuggerChannel::run() {
     SetEvent(bufferReady_);
     if (WaitForSingleObject(dataReady_, 20) != WAIT_OBJECT_0) continue;
     if (shared->processId != GetCurrentProcessId()) continue;
-    std::lock_guard<std::mutex> lock(mutex_);
-    texts_.emplace_back(shared->text, strnlen(shared->text, sizeof shared->text));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts_.emplace_back(shared->text, strnlen(shared->text, sizeof shared->text));
+    }
+    arrived_.notify_all();
   }
 }
 

@@ -1,10 +1,7 @@
 #include "tests/support/gl_test_env.h"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
-#include <string>
+#include "host/wide_text.h"
 #else
 #include <cstdlib>
 #endif
@@ -29,13 +26,7 @@ void setEnv(const char* name, const char* value) {
 #ifdef _WIN32
   // The process environment itself, which GetEnvironmentVariableW reads; the
   // text is UTF-8, so it goes through the wide call.
-  auto wide = [](const char* s) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s, -1, &w[0], n);
-    return w;
-  };
-  SetEnvironmentVariableW(wide(name).c_str(), value ? wide(value).c_str() : nullptr);
+  SetEnvironmentVariableW(host::wideFromUtf8(name).c_str(), value ? host::wideFromUtf8(value).c_str() : nullptr);
 #else
   if (value) {
     setenv(name, value, 1);
