@@ -11,7 +11,7 @@ FXBase::~FXBase() = default;
 
 float FXBase::paramValue(const char* name) const {
   auto p = GetParam(name);
-  return p ? p->GetValue() : 0.0f;
+  return p ? p->GetRenderValue() : 0.0f;
 }
 
 bool FXBase::compileFrameworkProgram(ffglex::FFGLShader& program, const char* fragmentText) {

@@ -15,7 +15,10 @@ class Param {
   virtual ~Param() = default;
   const std::string& GetName() const { return name_; }
   uint32_t GetType() const { return type_; }
+  // The value as the host set it: what get-parameter answers.
   float GetValue() const { return value_; }
+  // The value the shader's uniform and every framework read use.
+  virtual float GetRenderValue() const { return value_; }
   virtual void SetValue(float value) { value_ = value; }
   virtual float GetDefault() const = 0;
   virtual FFRange GetRange() const = 0;

@@ -29,7 +29,7 @@ std::string Plugin::CompleteFragmentSource() const {
 }
 
 void Plugin::SendParams() {
-  for (const auto& p : params_) shader.Set(p->GetName().c_str(), p->GetValue());
+  for (const auto& p : params_) shader.Set(p->GetName().c_str(), p->GetRenderValue());
 }
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
