@@ -1,11 +1,14 @@
 // The frame driver: the render hook that turns the host's input into analysis
 // fields, draws the effect's main program with them bound, and brings the
-// picture into the host's framebuffer. Every stage restores the host viewport
-// it changed; every pass restores its bindings.
+// picture into the host's framebuffer. It reads as the schedule of the stages;
+// the passes live in fields/ and main_pass.h. Every stage restores the host
+// viewport it changed; every pass restores its bindings.
 #include <algorithm>
-#include <cmath>
 
+#include "fields/field_pass.h"
+#include "fields/stabilisation.h"
 #include "framework/fx_base.h"
+#include "framework/main_pass.h"
 #include "framework/perf/pass_times.h"
 #include "sdk/ffglex_scoped.h"
 #include "shader_texts.h"
@@ -14,26 +17,17 @@ using fxperf::beginPassTiming;
 
 namespace {
 
-// Texture units of the main pass.
-enum MainUnit : GLuint {
-  kUnitInput = 0,
-  kUnitMask = 1,
-  kUnitMotion = 3,
-  kUnitPhys = 5,
-  kUnitReveal = 6,
-  kUnitInertia = 15,
-};
-
 fxpass::Viewport readViewport() {
   GLint v[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, v);
   return fxpass::Viewport{v[0], v[1], v[2], v[3]};
 }
 
-bool makeCleared(ffglex::FFGLFBO& target, const fxframe::Size& size) {
-  if (!target.Create(size.width, size.height, GL_RGBA16F)) return false;
-  target.Clear();
-  return true;
+void clearTarget(GLuint framebuffer, const fxpass::Viewport& viewport) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 }  // namespace
@@ -47,272 +41,86 @@ bool FXBase::compileLazily(ffglex::FFGLShader& program, const char* fragmentText
 
 bool FXBase::ensureDebrisResources(int, int) { return false; }
 
-bool FXBase::ensureFieldSet(const fxframe::Size& size, const fxpass::Viewport& host) {
-  const bool ready = fieldWidth == size.width && fieldHeight == size.height && maskTarget.Exists() &&
-                     blurTarget.Exists() && maskFieldTargets[0].Exists() && maskFieldTargets[1].Exists() &&
-                     (!motionFields || (motionTargets[0].Exists() && motionTargets[1].Exists())) &&
-                     physTargets[0].Exists() && physTargets[1].Exists() && physVelTargets[0].Exists() &&
-                     physVelTargets[1].Exists() && (!genericInertia || inertiaPreTarget.Exists());
-  if (ready) return true;
+fxframe::FrameSettings FXBase::readFrameSettings(const FFGLTextureStruct& input) const {
+  const float maxU = float(input.Width) / float(std::max<uint32_t>(1, input.HardwareWidth));
+  const float maxV = float(input.Height) / float(std::max<uint32_t>(1, input.HardwareHeight));
+  return fxframe::frameSettings(frameworkParams.read(), config(), readViewport(), currentViewport.width,
+                                currentViewport.height, maxU, maxV, frameDt);
+}
 
-  for (auto* t : {&maskTarget, &blurTarget, &maskFieldTargets[0], &maskFieldTargets[1], &motionTargets[0],
-                  &motionTargets[1], &physTargets[0], &physTargets[1], &physVelTargets[0], &physVelTargets[1],
-                  &inertiaPreTarget})
-    t->Release();
-
-  bool ok = maskTarget.Create(size.width, size.height, GL_RGBA16F) &&
-            blurTarget.Create(size.width, size.height, GL_RGBA16F) &&
-            maskFieldTargets[0].Create(size.width, size.height, GL_RGBA16F) &&
-            maskFieldTargets[1].Create(size.width, size.height, GL_RGBA16F);
-  if (ok) {
-    fieldWidth = size.width;
-    fieldHeight = size.height;
-    maskWarmup = 2;
-  }
-  if (ok && motionFields) {
-    ok = makeCleared(motionTargets[0], size) && makeCleared(motionTargets[1], size);
-    motionWarmup = 2;
-  }
-  ok = ok && makeCleared(physTargets[0], size) && makeCleared(physVelTargets[0], size) &&
-       (!genericInertia || inertiaPreTarget.Create(size.width, size.height, GL_RGBA16F)) &&
-       makeCleared(physTargets[1], size) && makeCleared(physVelTargets[1], size);
-  restoreViewport(host);  // the clears set their own viewports
-  if (!ok) return false;
-  physWarmup = 2;
+bool FXBase::ensureFieldSet(const fxframe::FrameSettings& s) {
+  const auto status = fields.ensure(s.field, config());
+  if (status == fxfields::FieldSet::Status::Ready) return true;
+  restoreViewport(s.host);  // the clears set their own viewports
+  if (status == fxfields::FieldSet::Status::Failed) return false;
   lastFrameTime = -1.0;
   return true;
 }
 
-void FXBase::runStabilisation(Frame& f) {
-  if (!((f.scopeOn && f.edgeSmooth > 0.001f) || f.motionActive)) {
-    stabWasActive = revealWasActive = false;
-    return;
+FXBase::MainTarget FXBase::chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer) {
+  const fxpass::Viewport renderViewport{0, 0, s.render.width, s.render.height};
+  if (s.debrisWanted && ensureDebrisResources(s.render.width, s.render.height) && debrisTarget) {
+    clearTarget(debrisTarget->target.GetGLID(), renderViewport);
+    return MainTarget{MainTarget::Debris, debrisTarget->target.GetGLID(), renderViewport};
   }
-  if (!stabWasActive) stabWarmup = revealWarmup = 2;
-  if (f.motionActive && !revealWasActive) revealWarmup = 2;
-  stabWasActive = true;
-  revealWasActive = f.motionActive;
-
-  int sw = int(std::max<uint32_t>(1, f.input->HardwareWidth));
-  int sh = int(std::max<uint32_t>(1, f.input->HardwareHeight));
-  if (fxframe::isReduced(f.renderScale)) {
-    sw = std::min(sw, f.render.width);
-    sh = std::min(sh, f.render.height);
-  }
-  if (sw != stabWidth || sh != stabHeight || !stabTargets[0].Exists()) {
-    for (auto* t : {&stabTargets[0], &stabTargets[1], &revealTargets[0], &revealTargets[1]}) t->Release();
-    const bool made = stabTargets[0].Create(sw, sh, GL_RGBA8) && stabTargets[1].Create(sw, sh, GL_RGBA8);
-    stabWidth = sw;
-    stabHeight = sh;
-    stabWarmup = revealWarmup = 2;
-    if (!made) return;  // the host's texture is used directly this frame
-  }
-  // A pair whose second target failed earlier has no place to draw into.
-  if (!stabTargets[1].Exists()) return;
-
-  bool revealRuns = false;
-  if (f.motionActive && compileLazily(revealProgram, programTexts.reveal, revealCompileFailed)) {
-    if (!revealTargets[0].Exists()) {
-      if (!(revealTargets[0].Create(sw, sh, GL_RGBA8) && revealTargets[1].Create(sw, sh, GL_RGBA8))) {
-        revealTargets[0].Release();
-        revealTargets[1].Release();
-      }
-      revealWarmup = 2;
-    }
-    revealRuns = revealTargets[0].Exists() && revealTargets[1].Exists();
-  }
-  if (!stabProgram.IsReady()) return;  // no stabiliser in this build: the input goes on as it is
-
-  const float dtPrev = frameDt;  // renewed in the fields stage
-  fxpass::run(stabTargets[1 - stabIndex], stabProgram, quad,
-              {{"inputTexture", f.input->Handle}, {"prevTex", stabTargets[stabIndex].GetTextureID()}},
-              [&](ffglex::FFGLShader& p) {
-                p.Set("amin", 1.0f - fxframe::perFrameRate(0.9f * f.edgeSmooth, dtPrev));
-                p.Set("warm", fxpass::warm(stabWarmup));
-              });
-  const GLuint previous = stabTargets[stabIndex].GetTextureID();
-  stabIndex = 1 - stabIndex;
-  if (stabWarmup > 0) --stabWarmup;
-  f.currentInput = stabTargets[stabIndex].GetTextureID();
-
-  if (revealRuns) {
-    fxpass::run(revealTargets[1 - revealIndex], revealProgram, quad,
-                {{"curTex", f.currentInput}, {"prevTex", previous}, {"histTex", revealTargets[revealIndex].GetTextureID()}},
-                [&](ffglex::FFGLShader& p) {
-                  p.Set("texel", 1.0f / float(sw), 1.0f / float(sh));
-                  p.Set("thr", 0.14f - 0.11f * paramValue("Motion_Sens"));
-                  p.Set("decay", fxframe::perFrameRate(std::clamp(paramValue("Motion_Decay"), 0.0f, 0.999f), dtPrev));
-                  p.Set("warm", revealWarmup < 1 && stabWarmup < 1 ? 1.0f : 0.0f);
-                });
-    revealIndex = 1 - revealIndex;
-    if (revealWarmup > 0) --revealWarmup;
-  }
-}
-
-void FXBase::runFields(const Frame& f) {
-  const float texelX = 1.0f / float(fxframe::kFieldWidth), texelY = 1.0f / float(f.field.height);
-  auto fieldUniforms = [&](ffglex::FFGLShader& p) {
-    p.Set("maxUV", f.maxU, f.maxV);
-    p.Set("fieldTexel", texelX, texelY);
-  };
-  if (maskProgram.IsReady()) {
-    fxpass::run(maskTarget, maskProgram, quad, {{"inputTexture", f.currentInput}}, [&](ffglex::FFGLShader& p) {
-      fieldUniforms(p);
-      p.Set("maskMode", f.maskMode);
-      p.Set("lumaKey", f.lumaKey);
-    });
-  }
-  if (blurProgram.IsReady()) {
-    fxpass::run(blurTarget, blurProgram, quad, {{"src", maskTarget.GetTextureID()}}, [&](ffglex::FFGLShader& p) {
-      p.Set("dir", texelX, 0.0f);
-      p.Set("passIndex", 0.0f);
-    });
-    fxpass::run(maskTarget, blurProgram, quad, {{"src", blurTarget.GetTextureID()}}, [&](ffglex::FFGLShader& p) {
-      p.Set("dir", 0.0f, texelY);
-      p.Set("passIndex", 1.0f);
-    });
-  }
-  if (maskStabProgram.IsReady()) {
-    fxpass::run(maskFieldTargets[1 - maskFieldIndex], maskStabProgram, quad,
-                {{"curTex", maskTarget.GetTextureID()}, {"prevTex", maskFieldTargets[maskFieldIndex].GetTextureID()}},
-                [&](ffglex::FFGLShader& p) {
-                  p.Set("amin", f.smoothing);
-                  p.Set("warm", fxpass::warm(maskWarmup));
-                });
-    maskFieldIndex = 1 - maskFieldIndex;
-    if (maskWarmup > 0) --maskWarmup;
-  }
-  if (motionFields && motionProgram.IsReady()) {
-    const float dtPrev = frameDt;
-    fxpass::run(motionTargets[1 - motionIndex], motionProgram, quad,
-                {{"inputTexture", f.currentInput}, {"prevTex", motionTargets[motionIndex].GetTextureID()}},
-                [&](ffglex::FFGLShader& p) {
-                  fieldUniforms(p);
-                  p.Set("sens", paramValue("Motion_Sens"));
-                  p.Set("decay", fxframe::perFrameRate(std::clamp(paramValue("Motion_Decay"), 0.0f, 0.999f), dtPrev));
-                  p.Set("warm", fxpass::warm(motionWarmup));
-                });
-    motionIndex = 1 - motionIndex;
-    if (motionWarmup > 0) --motionWarmup;
-  }
-
-  frameDt = fxframe::nextFrameDt(hostTime, lastFrameTime);
-  const float inertia = paramValue("Inertia");
-  if (physicsProgram.IsReady()) {
-    const std::initializer_list<fxpass::Input> state = {{"fieldTex", maskFieldTargets[maskFieldIndex].GetTextureID()},
-                                                        {"physTex", physTargets[physIndex].GetTextureID()},
-                                                        {"physVTex", physVelTargets[physIndex].GetTextureID()}};
-    for (int stage = 0; stage < 2; ++stage) {
-      ffglex::FFGLFBO& target = stage == 0 ? physVelTargets[1 - physIndex] : physTargets[1 - physIndex];
-      fxpass::run(target, physicsProgram, quad, state, [&](ffglex::FFGLShader& p) {
-        p.Set("fieldTexel", texelX, texelY);
-        p.Set("dt", frameDt);
-        p.Set("warm", fxpass::warm(physWarmup));
-        p.Set("inertia", inertia);
-        p.Set("stage", float(stage));
-      });
-    }
-    physIndex = 1 - physIndex;
-    if (physWarmup > 0) --physWarmup;
-  }
-  if (f.largeOutput && inertia > 0.0f && inertiaPreTarget.Exists() && inertiaPreProgram.IsReady()) {
-    fxpass::run(inertiaPreTarget, inertiaPreProgram, quad, {{"physTex", physTargets[physIndex].GetTextureID()}},
-                [&](ffglex::FFGLShader& p) {
-                  p.Set("aspYX", float(f.host.height) / float(std::max(1, f.host.width)));
-                });
-  }
-}
-
-FXBase::MainTarget FXBase::chooseMainTarget(const Frame& f, bool debrisWanted) {
-  if (debrisWanted && ensureDebrisResources(f.render.width, f.render.height) && debrisTarget) {
-    glBindFramebuffer(GL_FRAMEBUFFER, debrisTarget->target.GetGLID());
-    glViewport(0, 0, f.render.width, f.render.height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return MainTarget::Debris;
-  }
-  if (fxframe::isReduced(f.renderScale)) {
+  if (s.reduced) {
     if (compileLazily(blitProgram, programTexts.blit, blitCompileFailed) &&
-        acquireSharedTarget(scaledTarget, f.render.width, f.render.height)) {
-      scaledWidth = f.render.width;
-      scaledHeight = f.render.height;
-      glBindFramebuffer(GL_FRAMEBUFFER, scaledTarget->target.GetGLID());
-      glViewport(0, 0, f.render.width, f.render.height);
-      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      return MainTarget::Scaled;
+        acquireSharedTarget(scaledTarget, s.render.width, s.render.height)) {
+      scaledWidth = s.render.width;
+      scaledHeight = s.render.height;
+      clearTarget(scaledTarget->target.GetGLID(), renderViewport);
+      return MainTarget{MainTarget::Scaled, scaledTarget->target.GetGLID(), renderViewport};
     }
     scaledWidth = scaledHeight = 0;
   }
-  return MainTarget::Host;
+  return MainTarget{MainTarget::Host, hostFramebuffer, s.host};
 }
 
-void FXBase::drawMain(const Frame& f, MainTarget target) {
-  shader.Use();
-  shader.SetInt("inputTexture", kUnitInput);
-  shader.Set("maxUV", f.maxU, f.maxV);
-  shader.Set("fieldTexel", 1.0f / float(fxframe::kFieldWidth), 1.0f / float(f.field.height));
-  if (target != MainTarget::Host) shader.Set("resolution", float(f.render.width), float(f.render.height));
-  shader.SetInt("maskField", kUnitMask);
-  shader.Set("beatClock", fxframe::beatClock(barPhase, barCount, lastBarPhase));
-  if (motionFields) shader.SetInt("motionField", kUnitMotion);
-  shader.SetInt("physField", kUnitPhys);
-  const bool inertiaBound = genericInertia && f.largeOutput;
-  if (inertiaBound) shader.SetInt("inertiaField", kUnitInertia);
-  if (genericInertia) shader.Set("fxInertiaPre", f.largeOutput ? 1.0f : 0.0f);
-  const bool revealBound = motionReveal && revealTargets[revealIndex].Exists();
-  if (revealBound) shader.SetInt("revealField", kUnitReveal);
+void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input) {
+  using namespace fxmain;
+  const bool inertiaBound = genericInertia && s.largeOutput;
+  const bool revealBound = motionReveal && stabilisation.reveal.newest().Exists();
+  fxpass::Input inputs[6];
+  size_t n = 0;
+  inputs[n++] = {"inputTexture", input, kUnitInput};
+  inputs[n++] = {"maskField", fields.maskField.newest().GetTextureID(), kUnitMask};
+  if (motionFields) inputs[n++] = {"motionField", fields.motion.newest().GetTextureID(), kUnitMotion};
+  inputs[n++] = {"physField", fields.phys.newest(fxfields::FieldSet::kDisplacement).GetTextureID(), kUnitPhys};
+  if (revealBound) inputs[n++] = {"revealField", stabilisation.reveal.newest().GetTextureID(), kUnitReveal};
+  if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
 
-  auto bind = [](GLuint unit, GLuint texture) {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, texture);
-  };
-  bind(kUnitInput, f.currentInput);
-  bind(kUnitMask, maskFieldTargets[maskFieldIndex].GetTextureID());
-  if (motionFields) bind(kUnitMotion, motionTargets[motionIndex].GetTextureID());
-  bind(kUnitPhys, physTargets[physIndex].GetTextureID());
-  if (revealBound) bind(kUnitReveal, revealTargets[revealIndex].GetTextureID());
-  if (inertiaBound) bind(kUnitInertia, inertiaPreTarget.GetTextureID());
-
-  beforeMainDraw();
-  quad.Draw();
-  afterMainDraw();
-
-  for (GLuint unit : {kUnitPhys, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask, kUnitInput}) bind(unit, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glUseProgram(0);
+  fxpass::run(
+      target.framebuffer, target.viewport, shader, quad, inputs, n,
+      [&](ffglex::FFGLShader& p) {
+        p.Set("maxUV", s.maxU, s.maxV);
+        p.Set("fieldTexel", 1.0f / float(fxframe::kFieldWidth), 1.0f / float(s.field.height));
+        if (target.kind != MainTarget::Host) p.Set("resolution", float(s.render.width), float(s.render.height));
+        p.Set("beatClock", fxframe::beatClock(barPhase, barCount, lastBarPhase));
+        if (genericInertia) p.Set("fxInertiaPre", s.largeOutput ? 1.0f : 0.0f);
+        beforeMainDraw();
+      },
+      [&] { afterMainDraw(); });
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
-  // Preamble.
   if (!frameRecord || frameRecord->numInputTextures < 1 || !frameRecord->inputTextures ||
       !frameRecord->inputTextures[0])
     return FF_FAIL;
-  Frame f;
-  f.input = frameRecord->inputTextures[0];
-  f.maxU = float(f.input->Width) / float(std::max<uint32_t>(1, f.input->HardwareWidth));
-  f.maxV = float(f.input->Height) / float(std::max<uint32_t>(1, f.input->HardwareHeight));
-  f.currentInput = f.input->Handle;
-  f.field = fxframe::fieldSize(currentViewport.width, currentViewport.height);
-  f.host = readViewport();
-  if (!ensureFieldSet(f.field, f.host)) return FF_FAIL;
-  f.maskMode = paramValue("Scope") < 0.5f ? 2.0f : paramValue("Mask_Source");
-  f.lumaKey = paramValue("Luma_Key");
-  f.renderScale = fxframe::renderScale(paramValue("Render_Scale"), f.host.width, f.host.height);
-  f.render = fxframe::renderSize(f.host.width, f.host.height, f.renderScale);
-  f.largeOutput = genericInertia && double(f.render.width) * double(f.render.height) > 4000000.0;
+  const FFGLTextureStruct& input = *frameRecord->inputTextures[0];
+
+  // Preamble: what this frame is, the field set, the time step.
+  fxframe::FrameSettings s = readFrameSettings(input);
+  if (!ensureFieldSet(s)) return FF_FAIL;
+  frameDt = s.dt = fxframe::nextFrameDt(hostTime, lastFrameTime);
+  fxfields::FieldFrame frame{s, fields, stabilisation, input.Handle, input.Handle};
 
   beginPassTiming(fxperf::kStab);
-  f.edgeSmooth = paramValue("Edge_Smooth");
-  f.smoothing = f.edgeSmooth > 0.001f ? 1.0f - fxframe::perFrameRate(0.9f * f.edgeSmooth, frameDt) : 1.0f;
-  f.motionActive = motionReveal && paramValue("Motion_Mode") > 0.5f && paramValue("Motion") > 0.001f;
-  f.scopeOn = paramValue("Scope") >= 0.5f;
-  runStabilisation(f);
-  restoreViewport(f.host);
+  fxfields::runStabilisationStage(input, fieldPrograms, programTexts, quad, frame);
+  restoreViewport(s.host);
 
   beginPassTiming(fxperf::kFields);
-  runFields(f);
-  restoreViewport(f.host);
+  fxfields::runFieldStage(fieldPrograms, quad, frame);
+  restoreViewport(s.host);
   afterFields();
 
   beginPassTiming(fxperf::kHist);
@@ -320,21 +128,20 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   beginPassTiming(fxperf::kState);
 
   beginPassTiming(fxperf::kMain);
-  const bool debrisWanted = std::lround(paramValue("Material")) != 0 && paramValue("Debris") > 0.001f;
   MainTarget target;
   {
     // Restores the host's bindings after drawing into an intermediate target.
     ffglex::ScopedFBOBinding hostBindings(frameRecord->HostFBO);
-    target = chooseMainTarget(f, debrisWanted);
-    drawMain(f, target);
+    target = chooseMainTarget(s, frameRecord->HostFBO);
+    drawMain(s, target, frame.currentInput);
   }
 
   beginPassTiming(fxperf::kBlit);
-  if (target == MainTarget::Scaled) {
-    restoreViewport(f.host);
-    fxpass::run(frameRecord->HostFBO, f.host, blitProgram, quad, {{"src", scaledTarget->target.GetTextureID()}});
+  if (target.kind == MainTarget::Scaled) {
+    restoreViewport(s.host);
+    fxpass::run(frameRecord->HostFBO, s.host, blitProgram, quad, {{"src", scaledTarget->target.GetTextureID()}});
   }
-  restoreViewport(f.host);
+  restoreViewport(s.host);
 
   beginPassTiming(fxperf::kDebris);
   // Debris simulation and composite run here when debris is part of the build.

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "fields/field_programs.h"
+#include "fields/field_set.h"
+#include "fields/stabilisation_set.h"
 #include "framework/frame_math.h"
+#include "framework/frame_settings.h"
+#include "framework/param_handles.h"
 #include "framework/pass.h"
 #include "framework/program_texts.h"
 #include "framework/shared_targets.h"
@@ -51,57 +56,46 @@ class FXBase : public ffglqs::Effect {
 
   FXProgramTexts programTexts = defaultProgramTexts();
 
-  // Programs.
-  ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physicsProgram, stabProgram, maskStabProgram,
-      inertiaPreProgram, revealProgram, blitProgram;
-  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram;
+  // The framework's parameters, resolved by SetupFX.
+  fxframe::ParamHandles frameworkParams;
 
-  // Render targets of this instance.
-  ffglex::FFGLFBO maskTarget, blurTarget, maskFieldTargets[2], motionTargets[2], physTargets[2], physVelTargets[2],
-      inertiaPreTarget, stabTargets[2], revealTargets[2];
+  // The analysis passes: their programs, the field-size targets and the
+  // stabilisation stage's targets.
+  fxfields::FieldPrograms fieldPrograms;
+  fxfields::FieldSet fields;
+  fxfields::StabilisationSet stabilisation;
 
-  // Frame state (sizes 0 and times -1 while nothing is made).
-  int32_t fieldWidth = 0, fieldHeight = 0;
-  int32_t maskFieldIndex = 0, maskWarmup = 2;
-  int32_t motionIndex = 0, motionWarmup = 0;
-  int32_t physIndex = 0, physWarmup = 0;
-  double lastFrameTime = -1.0;
-  float frameDt = 1.0f / 60.0f;
-  int32_t stabIndex = 0, stabWidth = 0, stabHeight = 0, stabWarmup = 2;
-  int32_t revealIndex = 0, revealWarmup = 2;
-  bool stabWasActive = false, revealWasActive = false;
-  bool revealCompileFailed = false, blitCompileFailed = false;
+  // Reduced-scale rendering.
+  ffglex::FFGLShader blitProgram;
+  bool blitCompileFailed = false;
   SharedTarget* scaledTarget = nullptr;
   int32_t scaledWidth = 0, scaledHeight = 0;
+
+  // Debris.
+  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram;
   SharedTarget* debrisTarget = nullptr;
   int32_t debrisWidth = 0, debrisHeight = 0;
   bool debrisCompileFailed = false;
+
+  // Clocks (times -1 while nothing is made).
+  double lastFrameTime = -1.0;
+  float frameDt = 1.0f / 60.0f;
   float barCount = 0.0f, lastBarPhase = 0.0f;
 
  private:
-  // What one frame knows after its preamble.
-  struct Frame {
-    const FFGLTextureStruct* input = nullptr;
-    float maxU = 1, maxV = 1;
-    fxframe::Size field;
-    fxpass::Viewport host;
-    float renderScale = 1;
-    fxframe::Size render;
-    bool largeOutput = false;
-    GLuint currentInput = 0;
-    float maskMode = 0, lumaKey = 0;
-    bool scopeOn = false, motionActive = false;
-    float edgeSmooth = 0, smoothing = 1;
+  // Where the main pass draws.
+  struct MainTarget {
+    enum Kind { Host, Scaled, Debris } kind = Host;
+    GLuint framebuffer = 0;
+    fxpass::Viewport viewport;
   };
-  enum class MainTarget { Host, Scaled, Debris };
 
-  bool compileFrameworkProgram(ffglex::FFGLShader& program, const char* fragmentText);
+  fxframe::Config config() const { return fxframe::Config{motionFields, motionReveal, genericInertia}; }
+  fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);
-  bool ensureFieldSet(const fxframe::Size& size, const fxpass::Viewport& host);
-  void runStabilisation(Frame& f);
-  void runFields(const Frame& f);
-  MainTarget chooseMainTarget(const Frame& f, bool debrisWanted);
-  void drawMain(const Frame& f, MainTarget target);
+  bool ensureFieldSet(const fxframe::FrameSettings& s);
+  MainTarget chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer);
+  void drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input);
   void restoreViewport(const fxpass::Viewport& v) const { glViewport(v.x, v.y, v.width, v.height); }
 
   // Debris: pieces breaking off the moving outline. Absent from this build:

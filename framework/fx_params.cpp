@@ -52,5 +52,21 @@ void FXBase::SetupFX(const std::string& shaderText, int make3D, int autoMaterial
 
   for (unsigned i = 0; i < GetNumParams(); ++i) SetParamDisplayName(i, displayNameOf(GetParamInfo(i)->name), false);
 
+  // The frame driver reads these through handles: the first parameter of each
+  // name, which may be the effect's own "Motion_Sens".
+  auto handle = [this](const char* name) { return GetParam(name).get(); };
+  frameworkParams.motionMode = handle("Motion_Mode");
+  frameworkParams.motion = handle("Motion");
+  frameworkParams.motionSens = handle("Motion_Sens");
+  frameworkParams.motionDecay = handle("Motion_Decay");
+  frameworkParams.debris = handle("Debris");
+  frameworkParams.material = handle("Material");
+  frameworkParams.edgeSmooth = handle("Edge_Smooth");
+  frameworkParams.inertia = handle("Inertia");
+  frameworkParams.scope = handle("Scope");
+  frameworkParams.maskSource = handle("Mask_Source");
+  frameworkParams.lumaKey = handle("Luma_Key");
+  frameworkParams.renderScale = handle("Render_Scale");
+
   assembleMainProgram(shaderText, make3D != 0);
 }

@@ -1,8 +1,9 @@
 // The one way every full-screen pass is drawn: bind the target through a
-// scope, set the viewport, bind the program, set every uniform the pass relies
-// on (programs are shared between instances), bind the inputs to units 0, 1,
-// 2... in order, draw the quad, unbind textures and program.
+// scope, set the viewport, bind the program, bind the inputs to their units,
+// set every uniform the pass relies on (programs are shared between
+// instances), draw the quad, unbind textures and program.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 
@@ -15,6 +16,7 @@ namespace fxpass {
 struct Input {
   const char* sampler;
   GLuint texture;
+  int unit = -1;  // -1: the unit after the previous input's (the first input: 0)
 };
 
 struct Viewport {
@@ -22,15 +24,28 @@ struct Viewport {
 };
 
 using Uniforms = std::function<void(ffglex::FFGLShader&)>;
+using AfterDraw = std::function<void()>;
 
 // Into any framebuffer (a framework target or the host's), at a viewport.
 void run(GLuint framebuffer, const Viewport& viewport, ffglex::FFGLShader& program,
-         const ffglex::FFGLScreenQuad& quad, std::initializer_list<Input> inputs, const Uniforms& uniforms = {});
+         const ffglex::FFGLScreenQuad& quad, const Input* inputs, size_t inputCount, const Uniforms& uniforms = {},
+         const AfterDraw& afterDraw = {});
+
+inline void run(GLuint framebuffer, const Viewport& viewport, ffglex::FFGLShader& program,
+                const ffglex::FFGLScreenQuad& quad, std::initializer_list<Input> inputs,
+                const Uniforms& uniforms = {}) {
+  run(framebuffer, viewport, program, quad, inputs.begin(), inputs.size(), uniforms);
+}
 
 // Into a framework target, over the whole target.
 inline void run(const ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+                const Input* inputs, size_t inputCount, const Uniforms& uniforms = {}) {
+  run(target.GetGLID(), Viewport{0, 0, target.GetWidth(), target.GetHeight()}, program, quad, inputs, inputCount,
+      uniforms);
+}
+inline void run(const ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
                 std::initializer_list<Input> inputs, const Uniforms& uniforms = {}) {
-  run(target.GetGLID(), Viewport{0, 0, target.GetWidth(), target.GetHeight()}, program, quad, inputs, uniforms);
+  run(target, program, quad, inputs.begin(), inputs.size(), uniforms);
 }
 
 // 1.0 once a temporal pass's warm-up counter has run out, else 0.0.

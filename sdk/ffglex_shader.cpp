@@ -16,6 +16,9 @@ struct ProgramCacheEntry {
   std::string key;
   GLuint program = 0;
   int refs = 0;
+  // Uniform locations, asked from GL once per linked program and shared by
+  // every object holding it. Few names each: a scan without allocation.
+  std::vector<std::pair<std::string, GLint>> uniforms;
 };
 
 namespace {
@@ -155,14 +158,14 @@ void FFGLShader::FreeGLResources() {
   }
   entry_ = nullptr;
   program_ = 0;
-  uniforms_.clear();
 }
 
 GLint FFGLShader::FindUniform(const char* name) {
-  auto it = uniforms_.find(name);
-  if (it != uniforms_.end()) return it->second;
-  GLint loc = program_ ? glGetUniformLocation(program_, name) : -1;
-  uniforms_.emplace(name, loc);
+  if (!entry_) return -1;
+  for (const auto& u : entry_->uniforms)
+    if (std::strcmp(u.first.c_str(), name) == 0) return u.second;
+  const GLint loc = glGetUniformLocation(program_, name);
+  entry_->uniforms.emplace_back(name, loc);
   return loc;
 }
 

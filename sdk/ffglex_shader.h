@@ -1,10 +1,9 @@
-// A GL program built from vertex, optional geometry and fragment texts, with a
-// per-object cache of uniform locations. Linked programs are shared through a
-// process-wide cache keyed by GL context and full source text, so instances on
-// one context link each program once.
+// A GL program built from vertex, optional geometry and fragment texts. Linked
+// programs are shared through a process-wide cache keyed by GL context and full
+// source text, so instances on one context link each program once; each linked
+// program's uniform locations are asked from GL once.
 #pragma once
 #include <string>
-#include <unordered_map>
 
 #include "sdk/gl.h"
 
@@ -30,7 +29,8 @@ class FFGLShader {
   GLuint GetGLID() const { return program_; }
   void Use() const { glUseProgram(program_); }
 
-  // Location by name, asked from GL once and remembered; -1 when unused.
+  // Location by name, asked from GL once per linked program; -1 when unused
+  // or when the object holds no program.
   GLint FindUniform(const char* name);
   // Setters on the current program; a name the program does not use is skipped.
   void Set(const char* name, float v);
@@ -42,7 +42,6 @@ class FFGLShader {
  private:
   GLuint program_ = 0;
   ProgramCacheEntry* entry_ = nullptr;
-  std::unordered_map<std::string, GLint> uniforms_;
 };
 
 struct ProgramCacheStats {

@@ -21,17 +21,15 @@ class TestEffect : public FXBase {
  public:
   explicit TestEffect(const TestEffectRecipe& recipe);
   using FXBase::GetParam;
-  using FXBase::fieldHeight;
-  using FXBase::fieldWidth;
-  using FXBase::maskProgram;
-  using FXBase::physicsProgram;
   using FXBase::scaledHeight;
   using FXBase::scaledTarget;
   using FXBase::scaledWidth;
-  using FXBase::stabHeight;
-  using FXBase::stabWarmup;
-  using FXBase::stabWasActive;
-  using FXBase::stabWidth;
+  const int& fieldWidth = fields.size.width;
+  const int& fieldHeight = fields.size.height;
+  const int32_t& stabWidth = stabilisation.width;
+  const int32_t& stabHeight = stabilisation.height;
+  const int32_t& stabWarmup = stabilisation.stab.warmup;
+  const bool& stabWasActive = stabilisation.stabWasActive;
   GLuint mainProgram() const { return shader.GetGLID(); }
   std::vector<std::string> paramNames() const;
   std::string displayName(unsigned i) const { return GetParamInfo(i)->displayName; }

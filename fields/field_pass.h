@@ -1,0 +1,51 @@
+// An analysis pass described as data: the program that draws, the target it
+// writes, the textures it reads by sampler name, the uniforms it takes from
+// the frame's record, and whether its history pair flips afterwards. Adding a
+// pass is one description here plus its shader text.
+#pragma once
+#include <array>
+
+#include "fields/field_programs.h"
+#include "fields/field_set.h"
+#include "fields/stabilisation_set.h"
+#include "framework/frame_settings.h"
+#include "sdk/ffglex_quad.h"
+
+namespace fxfields {
+
+// Everything a pass may read in one frame.
+struct FieldFrame {
+  const fxframe::FrameSettings& settings;
+  FieldSet& fields;
+  StabilisationSet& stab;
+  GLuint hostInput;     // the host's input texture
+  GLuint currentInput;  // the input after stabilisation
+};
+
+// Textures a pass reads; for a pair, its newest side (StabOlder: the other).
+enum class Source { HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, Stab, StabOlder, Reveal };
+// Targets a pass writes; for a pair, the side that is not the newest.
+enum class Target { Mask, Blur, MaskField, Motion, Displacement, Velocity, InertiaPre, Stab, Reveal };
+
+struct PassInput {
+  const char* sampler = nullptr;  // null ends the list
+  Source source = Source::HostInput;
+};
+
+struct FieldPass {
+  const char* name;
+  Program program;
+  std::array<PassInput, 3> inputs;
+  Target target;
+  bool flips;                                          // the written pair's newest side changes
+  bool (*runs)(const FieldFrame&);                     // null: whenever its program exists
+  void (*uniforms)(ffglex::FFGLShader&, const FieldFrame&);
+};
+
+// Draws one pass if its program exists and it runs this frame; true when it drew.
+bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
+
+// The stage "fields": mask, blurs, mask stabiliser, motion, physics, inertia low-pass.
+void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
+
+}  // namespace fxfields

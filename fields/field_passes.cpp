@@ -1,0 +1,138 @@
+// The analysis passes of the stage "fields", in the order they run.
+#include <algorithm>
+
+#include "fields/field_pass.h"
+#include "framework/pass.h"
+
+namespace fxfields {
+
+namespace {
+
+float texelX() { return 1.0f / float(fxframe::kFieldWidth); }
+float texelY(const FieldFrame& f) { return 1.0f / float(f.settings.field.height); }
+
+void fieldUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
+  p.Set("maxUV", f.settings.maxU, f.settings.maxV);
+  p.Set("fieldTexel", texelX(), texelY(f));
+}
+
+void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f, float stage) {
+  p.Set("fieldTexel", texelX(), texelY(f));
+  p.Set("dt", f.settings.dt);
+  p.Set("warm", f.fields.phys.warm());
+  p.Set("inertia", f.settings.inertia);
+  p.Set("stage", stage);
+}
+
+const FieldPass kFieldStage[] = {
+    {"mask", Program::Mask, {{{"inputTexture", Source::CurrentInput}}}, Target::Mask, false, nullptr,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) {
+       fieldUniforms(p, f);
+       p.Set("maskMode", f.settings.maskMode);
+       p.Set("lumaKey", f.settings.lumaKey);
+     }},
+    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, nullptr,
+     [](ffglex::FFGLShader& p, const FieldFrame&) {
+       p.Set("dir", texelX(), 0.0f);
+       p.Set("passIndex", 0.0f);
+     }},
+    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, nullptr,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) {
+       p.Set("dir", 0.0f, texelY(f));
+       p.Set("passIndex", 1.0f);
+     }},
+    {"mask stabiliser", Program::MaskStab, {{{"curTex", Source::Mask}, {"prevTex", Source::MaskField}}},
+     Target::MaskField, true, nullptr,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) {
+       p.Set("amin", f.settings.maskSmoothing);
+       p.Set("warm", f.fields.maskField.warm());
+     }},
+    {"motion", Program::Motion, {{{"inputTexture", Source::CurrentInput}, {"prevTex", Source::Motion}}},
+     Target::Motion, true, nullptr,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) {
+       fieldUniforms(p, f);
+       p.Set("sens", f.settings.motionSens);
+       p.Set("decay", f.settings.motionDecay);
+       p.Set("warm", f.fields.motion.warm());
+     }},
+    // Velocity first: both stages read the same newest pair, which flips once.
+    {"physics velocity", Program::Physics,
+     {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
+     Target::Velocity, false, nullptr, [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f, 0.0f); }},
+    {"physics displacement", Program::Physics,
+     {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
+     Target::Displacement, true, nullptr,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f, 1.0f); }},
+    {"inertia low-pass", Program::InertiaPre, {{{"physTex", Source::Displacement}}}, Target::InertiaPre, false,
+     [](const FieldFrame& f) {
+       return f.settings.largeOutput && f.settings.inertia > 0.0f && f.fields.inertiaPre.Exists();
+     },
+     [](ffglex::FFGLShader& p, const FieldFrame& f) {
+       p.Set("aspYX", float(f.settings.host.height) / float(std::max(1, f.settings.host.width)));
+     }},
+};
+
+GLuint textureOf(Source source, const FieldFrame& f) {
+  switch (source) {
+    case Source::HostInput: return f.hostInput;
+    case Source::CurrentInput: return f.currentInput;
+    case Source::Mask: return f.fields.mask.GetTextureID();
+    case Source::Blur: return f.fields.blur.GetTextureID();
+    case Source::MaskField: return f.fields.maskField.newest().GetTextureID();
+    case Source::Motion: return f.fields.motion.newest().GetTextureID();
+    case Source::Displacement: return f.fields.phys.newest(FieldSet::kDisplacement).GetTextureID();
+    case Source::Velocity: return f.fields.phys.newest(FieldSet::kVelocity).GetTextureID();
+    case Source::Stab: return f.stab.stab.newest().GetTextureID();
+    case Source::StabOlder: return f.stab.stab.older().GetTextureID();
+    case Source::Reveal: return f.stab.reveal.newest().GetTextureID();
+  }
+  return 0;
+}
+
+ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
+  switch (target) {
+    case Target::Mask: return f.fields.mask;
+    case Target::Blur: return f.fields.blur;
+    case Target::MaskField: return f.fields.maskField.next();
+    case Target::Motion: return f.fields.motion.next();
+    case Target::Displacement: return f.fields.phys.next(FieldSet::kDisplacement);
+    case Target::Velocity: return f.fields.phys.next(FieldSet::kVelocity);
+    case Target::InertiaPre: return f.fields.inertiaPre;
+    case Target::Stab: return f.stab.stab.next();
+    case Target::Reveal: return f.stab.reveal.next();
+  }
+  return f.fields.mask;
+}
+
+PingPong* pairOf(Target target, FieldFrame& f) {
+  switch (target) {
+    case Target::MaskField: return &f.fields.maskField;
+    case Target::Motion: return &f.fields.motion;
+    case Target::Displacement:
+    case Target::Velocity: return &f.fields.phys;
+    case Target::Stab: return &f.stab.stab;
+    case Target::Reveal: return &f.stab.reveal;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame) {
+  if (!programs.ready(pass.program) || (pass.runs && !pass.runs(frame))) return false;
+  std::array<fxpass::Input, 3> inputs{};
+  size_t count = 0;
+  for (const PassInput& in : pass.inputs)
+    if (in.sampler) inputs[count++] = fxpass::Input{in.sampler, textureOf(in.source, frame)};
+  fxpass::run(targetOf(pass.target, frame), programs[pass.program], quad, inputs.data(), count,
+              [&](ffglex::FFGLShader& p) { pass.uniforms(p, frame); });
+  if (pass.flips)
+    if (PingPong* pair = pairOf(pass.target, frame)) pair->flip();
+  return true;
+}
+
+void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame) {
+  for (const FieldPass& pass : kFieldStage) runPass(pass, programs, quad, frame);
+}
+
+}  // namespace fxfields

@@ -1,0 +1,35 @@
+// The analysis passes' programs: which text each compiles from and when.
+// Programs made at GL initialisation fail the initialisation; a program made
+// on first need (the reveal) remembers its failure until release.
+#pragma once
+#include <cstddef>
+
+#include "framework/frame_settings.h"
+#include "framework/program_texts.h"
+#include "sdk/ffglex_shader.h"
+
+namespace fxfields {
+
+enum class Program { Mask, Blur, Motion, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
+constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
+
+class FieldPrograms {
+ public:
+  // Compiles, in table order, every program made at GL initialisation that
+  // this configuration uses; the first failure stops. A null text is a pass
+  // this build does not have: it is skipped and its pass never runs.
+  bool compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config);
+  // A program made on first need: true once it exists.
+  bool ensure(Program program, const FXProgramTexts& texts);
+  void release();
+
+  bool ready(Program p) const { return programs_[index(p)].IsReady(); }
+  ffglex::FFGLShader& operator[](Program p) { return programs_[index(p)]; }
+
+ private:
+  static constexpr size_t index(Program p) { return static_cast<size_t>(p); }
+  ffglex::FFGLShader programs_[kProgramCount];
+  bool failed_[kProgramCount] = {};
+};
+
+}  // namespace fxfields

@@ -1,0 +1,52 @@
+#include "fields/field_set.h"
+
+namespace fxfields {
+
+namespace {
+constexpr GLenum kFieldFormat = GL_RGBA16F;
+}
+
+bool FieldSet::whole(const fxframe::Size& s, const fxframe::Config& config) const {
+  return size.width == s.width && size.height == s.height && mask.Exists() && blur.Exists() && maskField.exists() &&
+         (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || inertiaPre.Exists());
+}
+
+FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config& config) {
+  if (whole(s, config)) return Status::Ready;
+  mask.Release();
+  blur.Release();
+  inertiaPre.Release();
+  maskField.release();
+  motion.release();
+  phys.release();
+
+  const int w = s.width, h = s.height;
+  bool ok = mask.Create(w, h, kFieldFormat) && blur.Create(w, h, kFieldFormat) &&
+            maskField.create(w, h, kFieldFormat, false);
+  if (ok) {
+    size = s;
+    maskField.restartWarmup();
+  }
+  if (ok && config.motionFields) {
+    ok = motion.create(w, h, kFieldFormat, true);
+    motion.restartWarmup();
+  }
+  // Velocity and displacement start at rest.
+  ok = ok && phys.create(w, h, kFieldFormat, true) &&
+       (!config.genericInertia || inertiaPre.Create(w, h, kFieldFormat));
+  if (!ok) return Status::Failed;
+  phys.restartWarmup();
+  return Status::Made;
+}
+
+void FieldSet::release() {
+  mask.Release();
+  blur.Release();
+  inertiaPre.Release();
+  maskField.release();
+  motion.release();
+  phys.release();
+  size = fxframe::Size{};
+}
+
+}  // namespace fxfields

@@ -1,0 +1,31 @@
+// Every field-size target of an instance, made, checked and released in one
+// place: the mask and its blur, the mask field, motion and physics histories
+// and the inertia low-pass.
+#pragma once
+#include "fields/ping_pong.h"
+#include "framework/frame_settings.h"
+
+namespace fxfields {
+
+class FieldSet {
+ public:
+  enum class Status { Ready, Made, Failed };
+
+  // Re-makes the whole set when the size changed or a target is missing;
+  // a new set restarts every warm-up. Clears change the viewport: the caller
+  // restores it.
+  Status ensure(const fxframe::Size& size, const fxframe::Config& config);
+  void release();
+
+  fxframe::Size size;  // of the set last made; 0 x 0 while none
+  ffglex::FFGLFBO mask, blur, inertiaPre;
+  PingPong maskField;
+  PingPong motion;            // only with the effect's motion fields
+  PingPong phys{2};           // layer 0 displacement, layer 1 velocity
+  static constexpr int kDisplacement = 0, kVelocity = 1;
+
+ private:
+  bool whole(const fxframe::Size& size, const fxframe::Config& config) const;
+};
+
+}  // namespace fxfields

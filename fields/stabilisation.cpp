@@ -1,0 +1,76 @@
+#include "fields/stabilisation.h"
+
+#include <algorithm>
+
+namespace fxfields {
+
+namespace {
+
+const FieldPass kInputStabiliser = {
+    "input stabiliser", Program::Stab, {{{"inputTexture", Source::HostInput}, {"prevTex", Source::Stab}}},
+    Target::Stab, true, nullptr,
+    [](ffglex::FFGLShader& p, const FieldFrame& f) {
+      p.Set("amin", f.settings.stabBlend);
+      p.Set("warm", f.stab.stab.warm());
+    }};
+
+// Runs after the stabiliser has flipped: the newest side is this frame's
+// picture, the other the previous frame's.
+const FieldPass kRevealHistory = {
+    "reveal history", Program::Reveal,
+    {{{"curTex", Source::CurrentInput}, {"prevTex", Source::StabOlder}, {"histTex", Source::Reveal}}},
+    Target::Reveal, true, nullptr,
+    [](ffglex::FFGLShader& p, const FieldFrame& f) {
+      p.Set("texel", 1.0f / float(f.stab.width), 1.0f / float(f.stab.height));
+      p.Set("thr", f.settings.revealThreshold);
+      p.Set("decay", f.settings.motionDecay);
+      p.Set("warm", f.stab.reveal.warmup < 1 && f.stab.stab.warmup < 1 ? 1.0f : 0.0f);
+    }};
+
+}  // namespace
+
+void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& programs, const FXProgramTexts& texts,
+                           const ffglex::FFGLScreenQuad& quad, FieldFrame& frame) {
+  const fxframe::FrameSettings& s = frame.settings;
+  StabilisationSet& st = frame.stab;
+  if (!s.stabilise) {
+    st.stabWasActive = st.revealWasActive = false;
+    return;
+  }
+  if (!st.stabWasActive) st.stab.warmup = st.reveal.warmup = 2;
+  if (s.motionActive && !st.revealWasActive) st.reveal.warmup = 2;
+  st.stabWasActive = true;
+  st.revealWasActive = s.motionActive;
+
+  int sw = int(std::max<uint32_t>(1, input.HardwareWidth));
+  int sh = int(std::max<uint32_t>(1, input.HardwareHeight));
+  if (s.reduced) {
+    sw = std::min(sw, s.render.width);
+    sh = std::min(sh, s.render.height);
+  }
+  if (sw != st.width || sh != st.height || !st.stab.side(0).Exists()) {
+    st.stab.release();
+    st.reveal.release();
+    const bool made = st.stab.create(sw, sh, GL_RGBA8, false);
+    st.width = sw;
+    st.height = sh;
+    st.stab.warmup = st.reveal.warmup = 2;
+    if (!made) return;  // the host's texture is used directly this frame
+  }
+  // A pair whose second target failed earlier has no place to draw into.
+  if (!st.stab.side(1).Exists()) return;
+
+  bool revealRuns = false;
+  if (s.motionActive && programs.ensure(Program::Reveal, texts)) {
+    if (!st.reveal.side(0).Exists()) {
+      if (!st.reveal.create(sw, sh, GL_RGBA8, false)) st.reveal.release();
+      st.reveal.warmup = 2;
+    }
+    revealRuns = st.reveal.exists();
+  }
+  if (!runPass(kInputStabiliser, programs, quad, frame)) return;  // no stabiliser in this build
+  frame.currentInput = st.stab.newest().GetTextureID();
+  if (revealRuns) runPass(kRevealHistory, programs, quad, frame);
+}
+
+}  // namespace fxfields

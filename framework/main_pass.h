@@ -1,0 +1,17 @@
+// The main pass's texture units, fixed for every effect: the main wrapper's
+// samplers are bound here and nowhere else.
+#pragma once
+#include "sdk/gl.h"
+
+namespace fxmain {
+
+enum Unit : int {
+  kUnitInput = 0,
+  kUnitMask = 1,
+  kUnitMotion = 3,
+  kUnitPhys = 5,
+  kUnitReveal = 6,
+  kUnitInertia = 15,
+};
+
+}  // namespace fxmain
