@@ -1,11 +1,15 @@
 // Parameter table and input counts of a plugin: what the host's information
-// queries read. Values live in the quickstart layer's parameter objects.
+// queries read. Each row holds the quickstart parameter object that keeps the
+// value, so the table of descriptions and the table of values are one.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "sdk/ffgl_abi.h"
+#include "sdk/ffglqs_params.h"
 
 struct ParamElement {
   std::string name;
@@ -23,6 +27,7 @@ struct ParamInfo {
   bool visible = true;
   std::string group;
   uint64_t pendingEvents = 0;
+  std::shared_ptr<ffglqs::Param> param;  // holds the value; set with the row
 };
 
 class CFFGLPluginManager {

@@ -23,13 +23,15 @@ FFResult Plugin::DeInitGL() {
 
 std::string Plugin::CompleteFragmentSource() const {
   std::string src = shader_text::quickstart_header;
-  for (const auto& p : params_) src += "uniform float " + p->GetName() + ";\n";
+  for (unsigned i = 0; i < GetNumParams(); ++i)
+    if (const Param* p = ParamAt(i)) src += "uniform float " + p->GetName() + ";\n";
   src += fragmentShaderCode_;
   return src;
 }
 
 void Plugin::SendParams() {
-  for (const auto& p : params_) shader.Set(p->GetName().c_str(), p->GetRenderValue());
+  for (unsigned i = 0; i < GetNumParams(); ++i)
+    if (const Param* p = ParamAt(i)) shader.Set(p->GetName().c_str(), p->GetRenderValue());
 }
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
@@ -45,8 +47,8 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
   SendParams();
   Update();
   const FFResult result = Render(frame);
-  for (const auto& p : params_)
-    if (p->GetType() == FF_TYPE_EVENT) p->SetValue(0.0f);
+  for (unsigned i = 0; i < GetNumParams(); ++i)
+    if (Param* p = ParamAt(i); p && p->GetType() == FF_TYPE_EVENT) p->SetValue(0.0f);
   glUseProgram(0);
   return result;
 }
@@ -60,24 +62,33 @@ void Plugin::AddParam(std::shared_ptr<Param> param) {
   info.range = param->GetRange();
   if (auto* option = dynamic_cast<ParamOption*>(param.get()))
     for (const auto& o : option->GetOptions()) info.elements.push_back(ParamElement{o.name, o.value});
+  info.param = std::move(param);
   AddParamInfo(std::move(info));
-  params_.push_back(std::move(param));
 }
 
 std::shared_ptr<Param> Plugin::GetParam(const std::string& name) const {
-  for (const auto& p : params_)
-    if (p->GetName() == name) return p;
+  for (unsigned i = 0; i < GetNumParams(); ++i) {
+    const std::shared_ptr<Param>& p = GetParamInfo(i)->param;
+    if (p && p->GetName() == name) return p;
+  }
   return nullptr;
 }
 
+Param* Plugin::ParamAt(unsigned index) const {
+  const ParamInfo* info = GetParamInfo(index);
+  return info ? info->param.get() : nullptr;
+}
+
 FFResult Plugin::SetFloatParameter(unsigned index, float value) {
-  if (index >= params_.size()) return FF_FAIL;
-  params_[index]->SetValue(value);
+  Param* p = ParamAt(index);
+  if (!p) return FF_FAIL;
+  p->SetValue(value);
   return FF_SUCCESS;
 }
 
 float Plugin::GetFloatParameter(unsigned index) {
-  return index < params_.size() ? params_[index]->GetValue() : 0.0f;
+  const Param* p = ParamAt(index);
+  return p ? p->GetValue() : 0.0f;
 }
 
 Effect::Effect(bool supportTopLeftTextureOrientation) {

@@ -44,7 +44,8 @@ class Plugin : public CFFGLPlugin {
   void AddParam(std::shared_ptr<Param> param);
   // First parameter with exactly this name; null when absent.
   std::shared_ptr<Param> GetParam(const std::string& name) const;
-  const std::vector<std::shared_ptr<Param>>& GetParams() const { return params_; }
+  // The parameter at this index of the host's table; null past the last.
+  Param* ParamAt(unsigned index) const;
   void SetFragmentShader(const std::string& code) { fragmentShaderCode_ = code; }
   void SendParams();
 
@@ -53,7 +54,6 @@ class Plugin : public CFFGLPlugin {
   FrameClock clock;
 
  private:
-  std::vector<std::shared_ptr<Param>> params_;
   std::string fragmentShaderCode_;
 };
 
