@@ -43,6 +43,10 @@ FrameSettings frameSettings(const ParamValues& p, const Config& config, const fx
   s.dt = dtPrevious;
 
   s.debrisWanted = std::lround(p.material) != 0 && p.debris > kOff;
+  s.debris = p.debris;
+  s.collide = p.collide;
+  s.ground = p.ground;
+  s.material = p.material;
   return s;
 }
 

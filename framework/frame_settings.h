@@ -11,7 +11,7 @@ namespace fxframe {
 // parameter this effect does not have).
 struct ParamValues {
   float motionMode = 0, motion = 0, motionSens = 0, motionDecay = 0;
-  float debris = 0, material = 0, edgeSmooth = 0, inertia = 0;
+  float debris = 0, collide = 0, ground = 0, material = 0, edgeSmooth = 0, inertia = 0;
   float scope = 0, maskSource = 0, lumaKey = 0, renderScale = 0;
 };
 
@@ -50,6 +50,7 @@ struct FrameSettings {
 
   // Debris.
   bool debrisWanted = false;
+  float debris = 0, collide = 0, ground = 0, material = 0;  // as the host set them, for the debris passes
 };
 
 // Everything but the time steps, which the frame driver advances.

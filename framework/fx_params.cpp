@@ -60,6 +60,8 @@ void FXBase::SetupFX(const std::string& shaderText, int make3D, int autoMaterial
   frameworkParams.motionSens = handle("Motion_Sens");
   frameworkParams.motionDecay = handle("Motion_Decay");
   frameworkParams.debris = handle("Debris");
+  frameworkParams.collide = handle("Collide");
+  frameworkParams.ground = handle("Ground");
   frameworkParams.material = handle("Material");
   frameworkParams.edgeSmooth = handle("Edge_Smooth");
   frameworkParams.inertia = handle("Inertia");

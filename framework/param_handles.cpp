@@ -13,6 +13,8 @@ ParamValues ParamHandles::read() const {
   v.motionSens = valueOf(motionSens);
   v.motionDecay = valueOf(motionDecay);
   v.debris = valueOf(debris);
+  v.collide = valueOf(collide);
+  v.ground = valueOf(ground);
   v.material = valueOf(material);
   v.edgeSmooth = valueOf(edgeSmooth);
   v.inertia = valueOf(inertia);

@@ -9,7 +9,8 @@ namespace fxframe {
 
 struct ParamHandles {
   const ffglqs::Param *motionMode = nullptr, *motion = nullptr, *motionSens = nullptr, *motionDecay = nullptr;
-  const ffglqs::Param *debris = nullptr, *material = nullptr, *edgeSmooth = nullptr, *inertia = nullptr;
+  const ffglqs::Param *debris = nullptr, *collide = nullptr, *ground = nullptr, *material = nullptr;
+  const ffglqs::Param *edgeSmooth = nullptr, *inertia = nullptr;
   const ffglqs::Param *scope = nullptr, *maskSource = nullptr, *lumaKey = nullptr, *renderScale = nullptr;
 
   // The render values of this frame; an absent parameter reads 0.
