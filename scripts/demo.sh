@@ -7,10 +7,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$here/build-linux-configure.log" 2>&1 \
+(cd "$here" && cmake --preset linux) > "$here/build-linux-configure.log" 2>&1 \
   || { cat "$here/build-linux-configure.log"; exit 1; }
 rm -f "$here/build-linux-configure.log"
-cmake --build "$here/build/linux" -j "$jobs" --target kelo_render
+(cd "$here" && cmake --build --preset linux -j "$jobs" --target kelo_render)
 out="$here/out/demo"
 echo
 "$here/build/linux/tools/kelo_render" --out "$out" --mp4 "$out/demo.mp4" "$@"

@@ -18,6 +18,7 @@
 #include "host/plugin_library.h"
 #include "tests/reference/torvane_reference.h"
 #include "tests/support/gl_test_env.h"
+#include "tests/support/tolerances.h"
 
 namespace {
 
@@ -132,12 +133,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 // How a GPU pixel and the model's agree: per channel, within 2 steps of 255
-// times the model's value. Half a step is the 8-bit output's rounding; the
-// rest covers the GPU's own rounding inside the noise and sin() (well under a
-// step: away from the sparks nearly every pixel is within 0.6 step) and the
-// 8-bit filtering of the input where a cell centre at the picture's top or
-// right edge is clamped onto the edge and blends with what lies beyond it.
-constexpr float kTolerance = 2.0f;
+// times the model's value (the reason: tests/support/tolerances.h).
+constexpr float kTolerance = tolerance::kRGBA8EffectSteps;
 
 // Away from the sparks, the share of pixels that must agree. The rest may
 // differ where the flicker hash of a cell lies right at its wrap from 1 to 0:

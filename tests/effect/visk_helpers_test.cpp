@@ -12,6 +12,7 @@
 #include "shader_texts.h"
 #include "tests/reference/torvane_reference.h"
 #include "tests/shaders/library_fixtures.h"
+#include "tests/support/tolerances.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(ViskHelpers, MatchTheModel) {
        [](int i, vec4 a, vec4) {
          return vec4(ref::grain(fragCoordOf(i), 1.0f), ref::grain(fragCoordOf(i), a.x) / a.x, 0.0f, 0.0f);
        },
-       [](int i) { return vec4(spread(i, 4, 0.2f, 2.0f), 0.0f, 0.0f, 0.0f); }, none, Tol{1e-2f, 0.0f, true}},
+       [](int i) { return vec4(spread(i, 4, 0.2f, 2.0f), 0.0f, 0.0f, 0.0f); }, none, tolerance::kHash},
       {"rgb2hsv", "return vec4(rgb2hsv(a.xyz), 0.0);",
        [](int, vec4 a, vec4) { return vec4(ref::rgb2hsv(a.rgb()), 0.0f); },
        [](int i) { return vec4(spread(i, 5, 0.0f, 1.0f), spread(i, 6, 0.0f, 1.0f), spread(i, 7, 0.0f, 1.0f), 0.0f); },

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "sdk/gl.h"
-#include "sdk/gl_loader.h"
 #include "shader_texts.h"
+#include "tests/support/gl_program.h"
+#include "tests/support/texel_compare.h"
 
 namespace fieldtest {
 
@@ -24,23 +25,14 @@ float channel(const vec4& v, int c) { return c == 0 ? v.x : c == 1 ? v.y : c == 
 
 float maxDifference(const Image& a, const Image& b, int c, int* whereX, int* whereY) {
   if (a.width != b.width || a.height != b.height) return INFINITY;
-  float worst = 0.0f;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      for (int k = c < 0 ? 0 : c; k <= (c < 0 ? 3 : c); ++k) {
-        const float d = std::fabs(channel(a.at(x, y), k) - channel(b.at(x, y), k));
-        if (!(d <= worst)) {  // NaN counts as the worst
-          worst = d;
-          if (whereX) *whereX = x;
-          if (whereY) *whereY = y;
-        }
-      }
-  return worst;
+  const testsupport::Comparison r = testsupport::compareTexels(a.px.data(), b.px.data(), a.px.size(), {}, c);
+  if (whereX) *whereX = int(r.worstTexel % size_t(a.width));
+  if (whereY) *whereY = int(r.worstTexel / size_t(a.width));
+  return r.worst;  // infinite where a NaN is
 }
 
 PassRig::PassRig(const char* fragmentText) {
-  if (!ffglex::ensureGLLoaded()) return;
-  program_.Compile(shader_text::passthrough_vertex, fragmentText);
+  if (!testsupport::compileProgram(program_, shader_text::passthrough_vertex, fragmentText)) return;
   quad_.Initialise();
 }
 

@@ -13,6 +13,7 @@
 #include "host/host_session.h"
 #include "host/plugin_library.h"
 #include "tests/support/gl_test_env.h"
+#include "tests/support/texel_compare.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ struct Picture {
   float alpha(int x, int y) const { return float(at(x, y, 3)) / 255.0f; }
   // Largest difference of any channel at one pixel, in 8-bit steps.
   int difference(const Picture& o, int x, int y) const {
-    int d = 0;
-    for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(at(x, y, c) - o.at(x, y, c)));
-    return d;
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return int(testsupport::compareTexels(&px[i], &o.px[i], 1).worst);
   }
 };
 

@@ -13,17 +13,15 @@
 #include "shader_texts.h"
 #include "tests/fields/field_reference.h"
 #include "tests/support/gl_test_env.h"
+#include "tests/support/tolerances.h"
 
 namespace fieldtest {
 namespace {
 
-// Field targets are GL_RGBA16F, and Mesa truncates on the way into half
-// floats: a value below 1 loses up to one step of 2^-11. Two steps leave room
-// for the GPU's own float rounding before the store.
-constexpr float kFieldTol = 1.0f / 1024.0f;
-// Stabilised pictures are GL_RGBA8: stored to within half of 1/255; one full
-// step also covers the division by alpha before the store.
-constexpr float kByteStep = 1.0f / 255.0f;
+// Field targets are GL_RGBA16F, stabilised pictures GL_RGBA8; the reasons for
+// both tolerances are in tests/support/tolerances.h.
+constexpr float kFieldTol = tolerance::kRGBA16F;
+constexpr float kByteStep = tolerance::kRGBA8;
 
 std::string text(const vec4& v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ", " +

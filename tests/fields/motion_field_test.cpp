@@ -10,17 +10,15 @@
 #include "shader_texts.h"
 #include "tests/fields/field_reference.h"
 #include "tests/support/gl_test_env.h"
+#include "tests/support/tolerances.h"
 
 namespace fieldtest {
 namespace {
 
-// The motion field is GL_RGBA16F, and Mesa truncates on the way into half
-// floats: a value below 1 loses up to one step of 2^-11. Two steps leave room
-// for the GPU's own float rounding before the store.
-constexpr float kFieldTol = 1.0f / 1024.0f;
-// The reveal history is GL_RGBA8: stored to within half of 1/255, one full
-// step leaves room for the float sums before the store.
-constexpr float kByteStep = 1.0f / 255.0f;
+// The motion field is GL_RGBA16F, the reveal history GL_RGBA8; the reasons
+// for both tolerances are in tests/support/tolerances.h.
+constexpr float kFieldTol = tolerance::kRGBA16F;
+constexpr float kByteStep = tolerance::kRGBA8;
 
 vec4 grey(float v) { return {v, v, v, 1.0f}; }
 

@@ -12,6 +12,7 @@
 #include "shader_texts.h"
 #include "tests/fields/field_reference.h"
 #include "tests/support/gl_test_env.h"
+#include "tests/support/tolerances.h"
 
 namespace fieldtest {
 namespace {
@@ -37,12 +38,13 @@ Image subjectField(int w, int h, float cx, float cy) {
 
 // Tolerances against the model, per output. The state is GL_RGBA16F, which
 // Mesa fills by truncation: a value loses up to 2^-11 of itself; twice that
-// leaves room for the GPU's float rounding. The absolute floors cover what is
-// too small to be relative: the filtering weights, which even at a texel's
-// centre are off by up to a few 1e-6 on this size of target, times the
-// differences between neighbours, and the sums of the flow window.
+// leaves room for the GPU's float rounding (tolerance::kRGBA16FRelative). The
+// absolute floors cover what is too small to be relative: the filtering
+// weights, which even at a texel's centre are off by up to a few 1e-6 on this
+// size of target, times the differences between neighbours, and the sums of
+// the flow window.
 bool closeEnough(float got, float expected, float absolute) {
-  return std::fabs(got - expected) <= absolute + std::fabs(expected) / 1024.0f;
+  return std::fabs(got - expected) <= absolute + std::fabs(expected) * tolerance::kRGBA16FRelative;
 }
 
 constexpr float kVelocityFloor = 2e-4f;      // uv per second

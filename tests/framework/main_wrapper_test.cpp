@@ -17,6 +17,7 @@
 #include "sdk/gl_loader.h"
 #include "shader_texts.h"
 #include "tests/framework/test_effect.h"
+#include "tests/support/gl_program.h"
 #include "tests/support/gl_test_env.h"
 
 namespace {
@@ -73,7 +74,7 @@ class MainWrapper : public ::testing::Test {
     TestEffectRecipe recipe;
     recipe.text = effectText;
     TestEffect fx(recipe);
-    ASSERT_TRUE(program_.Compile(shader_text::quickstart_vertex, fx.CompleteFragmentSource()));
+    ASSERT_TRUE(testsupport::compileProgram(program_, shader_text::quickstart_vertex, fx.CompleteFragmentSource()));
   }
 
   std::vector<Texel> draw(const Settings& s) {

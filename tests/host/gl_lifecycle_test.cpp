@@ -12,6 +12,7 @@
 #include "host/plugin_library.h"
 #include "tests/host/gl_census.h"
 #include "tests/support/gl_test_env.h"
+#include "tests/support/texel_compare.h"
 
 namespace {
 
@@ -61,9 +62,8 @@ class HostObjects {
 };
 
 int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  int worst = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-  return a.size() == b.size() ? worst : 255;
+  if (a.size() != b.size()) return 255;
+  return int(testsupport::compareTexels(a.data(), b.data(), a.size() / 4).worst);
 }
 
 class GLLifecycle : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include "framework/program_assembly.h"
 #include "shader_texts.h"
 #include "tests/shaders/library_fixtures.h"
+#include "tests/support/gl_program.h"
+#include "tests/support/tolerances.h"
 
 namespace {
 
@@ -38,16 +40,9 @@ std::vector<vec4> hashInputs() {
   return in;
 }
 
-// Tolerances, taken modulo 1 because a hash wraps from almost 1 to 0:
-// hash11 has no dot product and its last product stays below ~2300, where a
-// float ulp is 2.4e-4, so 1e-3 leaves room for one or two roundings. The
-// vec2 hashes add dot(q, q.swizzle + 33.33), which the GPU may round (or
-// fuse) differently by one ulp near 100 (7.6e-6); the final product reaches
-// ~2e4, where that grows to ~3e-3 plus the product's own ulp of 2e-3.
-// Measured worst case on llvmpipe: 0.006; tolerance 0.01. A wrong constant or
-// swizzle moves results by ~0.3 on average, far outside it.
-constexpr Tol kHash11Tol{1e-3f, 0.0f, true};
-constexpr Tol kHashTol{1e-2f, 0.0f, true};
+// The hashes' tolerances and their reasons: tests/support/tolerances.h.
+constexpr Tol kHash11Tol = tolerance::kHash11;
+constexpr Tol kHashTol = tolerance::kHash;
 
 TEST_F(CommonLibrary, HashesMatchTheReference) {
   struct Case {
@@ -569,10 +564,9 @@ TEST_F(CommonLibrary, FitsIntoTheAssembledEffectProgram) {
     for (const char* name : {"Studio_3D", "Motion_Mode", "Motion", "Inertia", "Scope", "Mask_Source", "Luma_Key"})
       fragment += std::string("uniform float ") + name + ";\n";
     fragment += fxassembly::assembleMainProgramText(effect, s);
-    std::string log;
-    GLuint prog = shadertest::compileProgram(shader_text::quickstart_vertex, fragment, log);
-    EXPECT_NE(prog, 0u) << "switches " << on << ": " << log;
-    glDeleteProgram(prog);
+    ffglex::FFGLShader prog;
+    EXPECT_TRUE(testsupport::compileProgram(prog, shader_text::quickstart_vertex, fragment)) << "switches " << on;
+    prog.FreeGLResources();
   }
 }
 

@@ -1,7 +1,6 @@
 #include "tests/shaders/library_fixtures.h"
 
 #include <cmath>
-#include <sstream>
 
 #include "tests/support/gl_test_env.h"
 
@@ -21,39 +20,6 @@ std::vector<ref::vec4> LibraryTest::eval(const std::string& probeText, const std
   EXPECT_EQ(out.size(), a.size());
   out.resize(a.size(), ref::vec4(NAN));
   return out;
-}
-
-namespace {
-std::string show(ref::vec4 v) {
-  std::ostringstream s;
-  s.precision(9);
-  s << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ")";
-  return s.str();
-}
-}  // namespace
-
-::testing::AssertionResult allNear(const std::vector<ref::vec4>& gpu, const std::vector<ref::vec4>& want, Tol tol,
-                                   const std::vector<ref::vec4>& inputs) {
-  if (gpu.size() != want.size())
-    return ::testing::AssertionFailure() << gpu.size() << " results for " << want.size() << " cases";
-  int bad = 0;
-  std::ostringstream msg;
-  for (size_t i = 0; i < gpu.size(); ++i) {
-    bool near = true;
-    for (int c = 0; c < 4; ++c) {
-      float d = std::fabs(gpu[i][c] - want[i][c]);
-      if (tol.mod1) d = std::min(d, 1.0f - d);
-      near = near && d <= tol.abs + tol.rel * std::fabs(want[i][c]);  // false for NaN
-    }
-    if (!near && bad++ < 6) {
-      msg << "\n  case " << i;
-      if (i < inputs.size()) msg << " input " << show(inputs[i]);
-      msg << ": gpu " << show(gpu[i]) << " want " << show(want[i]);
-    }
-  }
-  if (bad == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << bad << " of " << gpu.size() << " cases differ by more than " << tol.abs
-                                       << " + " << tol.rel << " relative" << (tol.mod1 ? " (mod 1)" : "") << msg.str();
 }
 
 bool fbm2Stable(ref::vec2 p, float margin, int octaves) {

@@ -8,6 +8,7 @@
 
 #include "tests/reference/shader_reference.h"
 #include "tests/shaders/shader_eval.h"
+#include "tests/support/texel_compare.h"
 
 namespace shadertest {
 
@@ -21,19 +22,15 @@ class LibraryTest : public ::testing::Test {
                               const std::vector<ref::vec4>& b = {});
 };
 
-// How close a GPU result must be to the reference: |gpu - want| at most
-// abs + rel * |want| per component; with mod1 the distance is taken around
-// the unit circle, for values that wrap from 1 to 0 (hashes).
-struct Tol {
-  float abs = 0.0f;
-  float rel = 0.0f;
-  bool mod1 = false;
-};
+// How close a GPU result must be to the reference (tests/support/texel_compare.h).
+using Tol = testsupport::Tolerance;
 
 // gpu[i] and want[i] agree in every component within tol (NaN never agrees).
 // Names the first few cases that do not, with their inputs.
-::testing::AssertionResult allNear(const std::vector<ref::vec4>& gpu, const std::vector<ref::vec4>& want, Tol tol,
-                                   const std::vector<ref::vec4>& inputs = {});
+inline ::testing::AssertionResult allNear(const std::vector<ref::vec4>& gpu, const std::vector<ref::vec4>& want,
+                                          Tol tol, const std::vector<ref::vec4>& inputs = {}) {
+  return testsupport::texelsNear(gpu, want, tol, inputs);
+}
 
 // True when every corner hash that fbm2 (and so vnoise) reads at p lies at
 // least `margin` away from the wrap between 1 and 0. Near the wrap a last-bit

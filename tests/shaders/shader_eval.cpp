@@ -4,6 +4,7 @@
 
 #include "framework/program_assembly.h"
 #include "shader_texts.h"
+#include "tests/support/gl_program.h"
 
 namespace shadertest {
 
@@ -45,29 +46,6 @@ const Unit kUnits[] = {{"inputTexture", 0}, {"maskField", 1}, {"motionField", 2}
                        {"physField", 3},    {"probeA", 4},    {"probeB", 5}};
 constexpr int kUnitCount = 6;
 
-std::string shaderLog(GLuint shader) {
-  GLint len = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
-  std::string s(static_cast<size_t>(std::max(len, 1)), '\0');
-  glGetShaderInfoLog(shader, len, nullptr, s.data());
-  return s;
-}
-
-GLuint compile(GLenum type, const std::string& text, std::string& log) {
-  GLuint sh = glCreateShader(type);
-  const char* src = text.c_str();
-  glShaderSource(sh, 1, &src, nullptr);
-  glCompileShader(sh);
-  GLint okay = 0;
-  glGetShaderiv(sh, GL_COMPILE_STATUS, &okay);
-  if (!okay) {
-    log += shaderLog(sh);
-    glDeleteShader(sh);
-    return 0;
-  }
-  return sh;
-}
-
 GLuint makeFloatTexture(int w, int h, const std::vector<ref::vec4>& texels, GLenum filter, GLenum wrap) {
   GLuint tex = 0;
   glGenTextures(1, &tex);
@@ -89,31 +67,6 @@ GLuint makeTexture(const ref::Sampler2D& s) {
   return makeFloatTexture(s.width, s.height, s.texels, GL_LINEAR, GL_MIRRORED_REPEAT);
 }
 
-GLuint compileProgram(const std::string& vertex, const std::string& fragment, std::string& log) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, log);
-  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, log) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    return 0;
-  }
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glLinkProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(prog, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char buf[2048] = {};
-    glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
-    log += buf;
-    glDeleteProgram(prog);
-    return 0;
-  }
-  return prog;
-}
-
 ShaderEval::ShaderEval(const std::string& probeText) {
   fxassembly::Switches switches;
   switches.genericInertia = true;
@@ -126,16 +79,15 @@ ShaderEval::ShaderEval(const std::string& probeText) {
   for (const char* name : kParameters) fragment_ += std::string("uniform float ") + name + ";\n";
   fragment_ += fxassembly::definesBlock(switches) + shader_text::main_preamble + shader_text::safe_math + body;
 
-  program_ = compileProgram(kVertex, fragment_, log_);
+  const ::testing::AssertionResult built = testsupport::compileProgram(program_, kVertex, fragment_);
+  if (!built) log_ = built.message();
 }
 
-ShaderEval::~ShaderEval() {
-  if (program_) glDeleteProgram(program_);
-}
+ShaderEval::~ShaderEval() { program_.FreeGLResources(); }
 
 std::vector<ref::vec4> ShaderEval::run(const ref::Uniforms& u, const std::vector<ref::vec4>& a,
                                        const std::vector<ref::vec4>& b) {
-  if (!program_ || a.empty()) return {};
+  if (!ok() || a.empty()) return {};
   const int n = static_cast<int>(a.size());
   const int w = std::min(n, 256);
   const int h = (n + w - 1) / w;
@@ -161,8 +113,9 @@ std::vector<ref::vec4> ShaderEval::run(const ref::Uniforms& u, const std::vector
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     glViewport(0, 0, w, h);
-    glUseProgram(program_);
-    auto loc = [&](const char* name) { return glGetUniformLocation(program_, name); };
+    const GLuint program = program_.GetGLID();
+    glUseProgram(program);
+    auto loc = [&](const char* name) { return glGetUniformLocation(program, name); };
     glUniform2f(loc("resolution"), u.resolution.x, u.resolution.y);
     glUniform1f(loc("time"), u.time);
     glUniform2f(loc("maxUV"), u.maxUV.x, u.maxUV.y);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gl.h"
+#include "sdk/ffglex_shader.h"
 #include "tests/reference/shader_reference.h"
 
 namespace shadertest {
@@ -24,7 +24,7 @@ class ShaderEval {
   ShaderEval(const ShaderEval&) = delete;
   ShaderEval& operator=(const ShaderEval&) = delete;
 
-  bool ok() const { return program_ != 0; }
+  bool ok() const { return program_.IsReady(); }
   const std::string& log() const { return log_; }
 
   // probe(a[i], b[i]) for every i; b may be empty (zeros) or as long as a.
@@ -39,12 +39,8 @@ class ShaderEval {
  private:
   std::string fragment_;
   std::string log_;
-  GLuint program_ = 0;
+  ffglex::FFGLShader program_;
 };
-
-// Compiles and links a vertex and a fragment stage; 0 with the GL logs
-// appended to `log` on failure. Caller deletes the program.
-GLuint compileProgram(const std::string& vertex, const std::string& fragment, std::string& log);
 
 // A width x height RGBA32F texture (rows from the bottom) with linear
 // filtering and mirrored-repeat wrapping. For coordinates in [0, 1] that
