@@ -295,6 +295,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   f.currentInput = f.input->Handle;
   f.field = fxframe::fieldSize(currentViewport.width, currentViewport.height);
   f.host = readViewport();
+  perfLog.frameBegin();  // performance log: the frame starts
   if (!ensureFieldSet(f.field, f.host)) return FF_FAIL;
   f.maskMode = paramValue("Scope") < 0.5f ? 2.0f : paramValue("Mask_Source");
   f.lumaKey = paramValue("Luma_Key");
@@ -341,5 +342,6 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
 
   glActiveTexture(GL_TEXTURE0);  // hosts expect unit 0 active on return
   fxperf::reportPassTimes();
+  perfLog.frameEnd(f.host.width, f.host.height, f.renderScale);  // performance log: the frame ends
   return FF_SUCCESS;
 }

@@ -65,5 +65,6 @@ void FXBase::Clean() {
 
   debrisCompileFailed = revealCompileFailed = blitCompileFailed = false;
   fieldWidth = fieldHeight = 0;
+  perfLog.releaseQueries();  // performance log: its queries go with the GL resources
 }
 

@@ -7,6 +7,7 @@
 
 #include "framework/frame_math.h"
 #include "framework/pass.h"
+#include "framework/perf/perf_log.h"
 #include "framework/program_texts.h"
 #include "framework/shared_targets.h"
 #include "sdk/ffglex_fbo.h"
@@ -77,6 +78,7 @@ class FXBase : public ffglqs::Effect {
   int32_t debrisWidth = 0, debrisHeight = 0;
   bool debrisCompileFailed = false;
   float barCount = 0.0f, lastBarPhase = 0.0f;
+  fxperf::PerfLog perfLog;  // performance log of this instance (framework/perf/)
 
  private:
   // What one frame knows after its preamble.
