@@ -110,6 +110,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
 
   // Preamble: what this frame is, the field set, the time step.
   fxframe::FrameSettings s = readFrameSettings(input);
+  perfLog.frameBegin();
   if (!ensureFieldSet(s)) return FF_FAIL;
   frameDt = s.dt = fxframe::nextFrameDt(hostTime, lastFrameTime);
   fxfields::FieldFrame frame{s, fields, stabilisation, input.Handle, input.Handle};
@@ -148,5 +149,6 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
 
   glActiveTexture(GL_TEXTURE0);  // hosts expect unit 0 active on return
   fxperf::reportPassTimes();
+  perfLog.frameEnd(s.host.width, s.host.height, s.renderScale);
   return FF_SUCCESS;
 }

@@ -30,4 +30,5 @@ void FXBase::Clean() {
   scaledWidth = scaledHeight = 0;
 
   debrisCompileFailed = blitCompileFailed = false;
+  perfLog.releaseQueries();
 }

@@ -11,6 +11,7 @@
 #include "framework/frame_math.h"
 #include "framework/frame_settings.h"
 #include "framework/param_handles.h"
+#include "framework/perf/perf_log.h"
 #include "framework/pass.h"
 #include "framework/program_texts.h"
 #include "framework/shared_targets.h"
@@ -76,6 +77,9 @@ class FXBase : public ffglqs::Effect {
   SharedTarget* debrisTarget = nullptr;
   int32_t debrisWidth = 0, debrisHeight = 0;
   bool debrisCompileFailed = false;
+
+  // Performance log of this instance.
+  fxperf::PerfLog perfLog;
 
   // Clocks (times -1 while nothing is made).
   double lastFrameTime = -1.0;

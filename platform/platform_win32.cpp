@@ -2,7 +2,6 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <shlobj.h>
 
 namespace platform {
 
@@ -61,25 +60,59 @@ int64_t monotonicNanos() {
 void* currentGLContext() { return reinterpret_cast<void*>(wglGetCurrentContext()); }
 
 std::string documentsFolder() {
-  // Looked up at run time so the DLL imports nothing from the shell.
-  using GetKnownFolderPathFn = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
-  std::string out;
-  HMODULE shell = LoadLibraryW(L"shell32.dll");
-  HMODULE ole = LoadLibraryW(L"ole32.dll");
-  if (shell && ole) {
-    auto getPath = reinterpret_cast<GetKnownFolderPathFn>(
-        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetKnownFolderPath")));
-    auto freeMem = reinterpret_cast<void(WINAPI*)(LPVOID)>(
-        reinterpret_cast<void*>(GetProcAddress(ole, "CoTaskMemFree")));
-    static const GUID documents = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
-    PWSTR path = nullptr;
-    if (getPath && getPath(documents, 0, nullptr, &path) == S_OK && path) {
-      out = utf8FromWide(path);
-      if (freeMem) freeMem(path);
-    }
+  // SHGetFolderPathW is looked up from shell32 once per process, at run time,
+  // so the DLL imports nothing from the shell; shell32 then stays loaded.
+  using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+  static const GetFolderPathFn getFolderPath = [] {
+    HMODULE shell = LoadLibraryW(L"shell32.dll");
+    return shell ? reinterpret_cast<GetFolderPathFn>(reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")))
+                 : nullptr;
+  }();
+  if (!getFolderPath) return {};
+  wchar_t path[MAX_PATH] = {};  // 260 wide characters
+  const int kPersonal = 5;      // CSIDL_PERSONAL, the documents folder
+  const DWORD kCurrent = 0;     // SHGFP_TYPE_CURRENT
+  if (getFolderPath(nullptr, kPersonal, nullptr, kCurrent, path) != S_OK) return {};
+  path[MAX_PATH - 1] = L'\0';
+  return utf8FromWide(path);
+}
+
+const char kPathSeparator = '\\';
+
+namespace {
+// A UTF-8 path as the file system's UTF-16; text that is not valid UTF-8 is
+// taken to be in the system's ANSI code page.
+std::wstring widePath(const std::string& path) {
+  if (path.empty()) return {};
+  UINT codePage = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int n = MultiByteToWideChar(codePage, flags, path.c_str(), -1, nullptr, 0);
+  if (n <= 0) {
+    codePage = CP_ACP;
+    flags = 0;
+    n = MultiByteToWideChar(codePage, flags, path.c_str(), -1, nullptr, 0);
   }
-  if (ole) FreeLibrary(ole);
-  if (shell) FreeLibrary(shell);
+  if (n <= 1) return {};
+  std::wstring out(size_t(n - 1), L'\0');
+  MultiByteToWideChar(codePage, flags, path.c_str(), -1, &out[0], n);
+  return out;
+}
+}  // namespace
+
+bool pathExists(const std::string& path) {
+  const std::wstring w = widePath(path);
+  return !w.empty() && GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::FILE* openForAppend(const std::string& path) {
+  const std::wstring w = widePath(path);
+  return w.empty() ? nullptr : _wfopen(w.c_str(), L"ab");
+}
+
+std::tm localTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm out{};
+  localtime_s(&out, &now);
   return out;
 }
 

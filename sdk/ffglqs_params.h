@@ -55,6 +55,9 @@ class ParamOption : public Param {
   // The value's integer part (toward zero) names the element; a valid index is
   // stored as it came, anything else stores 0 and selects element 0.
   void SetValue(float value) override;
+  // The selected element's index: a host that sends 1.7 is shown element 1,
+  // so element 1 is what renders too.
+  float GetRenderValue() const override { return float(current_); }
   float GetDefault() const override { return float(defaultOption_); }
   FFRange GetRange() const override { return FFRange{0.0f, 1.0f}; }
   const std::vector<Option>& GetOptions() const { return options_; }
