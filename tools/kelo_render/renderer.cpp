@@ -22,6 +22,7 @@
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/image_io.h"
 #include "tools/kelo_render/params.h"
+#include "tools/kelo_render/plan.h"
 #include "tools/kelo_render/progress.h"
 #include "tools/kelo_render/sheet.h"
 #include "tools/kelo_render/sources.h"
@@ -90,12 +91,6 @@ void prepareFolder(const std::string& folder, const char* what, MadeFolder& made
   FILE* f = std::fopen(probe.tempPath().c_str(), "wb");
   if (!f) throw Error(std::string(what) + " " + folder + " is not writable: " + std::strerror(errno));
   std::fclose(f);
-}
-
-std::string safeFileName(std::string name) {
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-  return name;
 }
 
 // The plugin loaded the way a host does: dlopen, FF_INITIALISE_V2, identity checked.
@@ -178,65 +173,30 @@ std::string defaultPluginPath() {
   return KELO_DEFAULT_PLUGIN;
 }
 
-int run(const Options& o) {
-  // Before the plugin is loaded: its clock follows the host time we send.
-  setenv("FX_DEMO_CLOCK", "1", 1);
+namespace {
 
+// Everything the execution needs that the plan does not hold.
+struct Prepared {
   LoadedPlugin plugin;
-  plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
-  const ParamTable table = ParamTable::fromPlugin(plugin.library);
-  if (o.listParams) {
-    std::printf("%s (%s): %zu parameters\n%s", plugin.name.c_str(), plugin.path.c_str(), table.params().size(),
-                table.listing().c_str());
-    return 0;
-  }
-
-  // Parameters first: a typo costs nothing.
-  std::vector<ParamValue> settings;
-  for (const std::string& s : o.sets) settings.push_back(table.parseAssignment(s));
+  ParamTable table;
+  std::vector<ParamValue> settings;       // --set, in order
+  const ParamInfo* sheetParam = nullptr;  // --sheet
   std::vector<ParamValue> sheetValues;
-  const ParamInfo* sheetParam = nullptr;
-  if (!o.sheet.empty()) {
-    sheetParam = &table.require(o.sheet);
-    for (const ParamValue& s : settings)
-      if (s.index == sheetParam->index)
-        throw UsageError("--set " + sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
-    sheetValues = table.sheetValues(*sheetParam, o.sheetSteps);
-  }
+  std::unique_ptr<FrameSource> source;
+};
 
-  // The input, and what follows from it.
-  std::unique_ptr<FrameSource> source = openSource(o.input);
-  const bool sheet = sheetParam != nullptr;
-  uint32_t width = o.width, height = o.height;
-  if (width == 0) {
-    width = source->width() ? source->width() : 960;
-    height = source->height() ? source->height() : 540;
-    if (sheet && width > 480) {  // sheet tiles: at most 480 wide unless --size says otherwise
-      height = std::max<uint32_t>(16, uint32_t(std::lround(height * 480.0 / width)));
-      width = 480;
-    }
-    if (width > 8192 || height > 8192)
-      throw UsageError("the input is " + sizeText(width, height) + "; give --size (at most 8192x8192)");
-  }
-  const double fps = o.fps > 0.0 ? o.fps : source->fps().value_or(30.0);
-  int frames = o.frames;
-  if (frames == 0) {
-    if (source->frameCount()) frames = *source->frameCount();
-    else if (o.input.empty()) frames = int(std::lround(kDemoLoopSeconds * fps));
-    else if (source->fps()) frames = INT_MAX;  // a video of unknown length: to its end
-    else frames = 30;
-    if (sheet) frames = std::min(frames, 30);
-  }
-  if (source->frameCount()) frames = std::min(frames, *source->frameCount());
-
-  const bool writeFrames = !sheet && o.writeFrames;
+// Renders what the plan says: instances opened, the source's frames fed at
+// the plan's host times, frames read back and written.
+int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
+  FrameSource& source = *p.source;
   MadeFolder madeFolders;
-  if (writeFrames || sheet) prepareFolder(o.outDir, "output folder", madeFolders);
-  std::unique_ptr<PendingFile> mp4File;
-  if (!o.mp4.empty()) {
-    const fs::path parent = fs::path(o.mp4).parent_path();
+  if (!plan.framesFolder.empty()) prepareFolder(plan.framesFolder, "output folder", madeFolders);
+  if (!plan.sheetPath.empty()) prepareFolder(fs::path(plan.sheetPath).parent_path().string(), "output folder", madeFolders);
+  std::unique_ptr<PendingFile> videoFile;
+  if (!plan.video.empty()) {
+    const fs::path parent = fs::path(plan.video).parent_path();
     prepareFolder(parent.empty() ? "." : parent.string(), "folder", madeFolders);
-    mp4File = std::make_unique<PendingFile>(o.mp4);
+    videoFile = std::make_unique<PendingFile>(plan.video);
   }
 
   host::GLContext context;
@@ -245,62 +205,59 @@ int run(const Options& o) {
 
   // One instance, or one per sheet value, each with the --set values.
   std::vector<Slot> slots;
-  const size_t count = sheet ? sheetValues.size() : 1;
+  const size_t count = plan.sheet ? p.sheetValues.size() : 1;
   for (size_t i = 0; i < count; ++i) {
     Slot slot;
-    slot.session = std::make_unique<host::HostSession>(plugin.library);
+    slot.session = std::make_unique<host::HostSession>(p.plugin.library);
     g_pluginLog.clear();
     StdoutCapture printed;
-    const bool opened = slot.session->open(width, height);
+    const bool opened = slot.session->open(plan.width, plan.height);
     const std::string text = printed.finish();
-    if (!opened) throw Error(instantiationError(width, height, text));
+    if (!opened) throw Error(instantiationError(plan.width, plan.height, text));
     std::fputs(text.c_str(), stdout);  // a plugin's chatter on success still shows
-    std::vector<ParamValue> values = settings;
-    if (sheet) {
-      values.push_back(sheetValues[i]);
-      slot.label = sheetParam->shownName() + " = " + sheetValues[i].label;
+    std::vector<ParamValue> values = p.settings;
+    if (plan.sheet) {
+      values.push_back(p.sheetValues[i]);
+      slot.label = p.sheetParam->shownName() + " = " + p.sheetValues[i].label;
     }
     for (const ParamValue& v : values)
-      if (plugin.library.setParameter(slot.session->instance(), v.index, v.value) != FF_SUCCESS)
-        throw Error("the plugin refused " + table.params()[v.index].shownName() + " = " + v.label);
+      if (p.plugin.library.setParameter(slot.session->instance(), v.index, v.value) != FF_SUCCESS)
+        throw Error("the plugin refused " + p.table.params()[v.index].shownName() + " = " + v.label);
     slots.push_back(std::move(slot));
   }
 
-  const int totalShown = frames == INT_MAX ? 0 : frames;
-  std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source->describe().c_str(),
-              sizeText(width, height).c_str(), totalShown ? "" : "all ",
-              totalShown ? std::to_string(frames).c_str() : "", fpsText(fps).c_str(), plugin.name.c_str());
-  if (sheet)
-    std::printf("contact sheet of %s: %zu values, frame %d\n", sheetParam->shownName().c_str(), sheetValues.size(),
-                frames);
+  const int totalShown = plan.knownFrames();
+  std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source.describe().c_str(),
+              sizeText(plan.width, plan.height).c_str(), totalShown ? "" : "all ",
+              totalShown ? std::to_string(plan.frames).c_str() : "", fpsText(plan.fps).c_str(), p.plugin.name.c_str());
+  if (plan.sheet)
+    std::printf("contact sheet of %s: %zu values, frame %d\n", p.sheetParam->shownName().c_str(), p.sheetValues.size(),
+                plan.frames);
   std::fflush(stdout);
 
   Subprocess encoder;
-  if (mp4File) {
+  if (videoFile) {
     encoder.start({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-                   sizeText(width, height), "-r", fpsText(fps), "-i", "-", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                   "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-movflags", "+faststart", "-f", "mp4",
-                   mp4File->tempPath()},
+                   sizeText(plan.width, plan.height), "-r", fpsText(plan.fps), "-i", "-", "-vf",
+                   "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
+                   "-movflags", "+faststart", "-f", "mp4", videoFile->tempPath()},
                   Subprocess::Direction::WriteStdin);
   }
 
-  const bool showProgress = o.progress == Options::Progress::Always ||
-                            (o.progress == Options::Progress::Auto && isatty(STDOUT_FILENO));
-  ProgressBar bar(stdout, totalShown, showProgress && frames > 1);
-  const int digits = std::max(4, int(std::to_string(totalShown ? frames : 9999).size()));
+  ProgressBar bar(stdout, totalShown, showProgress && plan.frames > 1);
   const auto started = std::chrono::steady_clock::now();
-  source->begin(frames == INT_MAX ? 1000000 : frames, fps, width, height);
+  source.begin(plan.frames == kUntilSourceEnds ? 1000000 : plan.frames, plan.fps, plan.width, plan.height);
 
   host::InputTexture input;
   Image picture;
   std::vector<Image> lastFrames(slots.size());
   std::string firstFrame, lastFrame, stateWarning;
   int rendered = 0;
-  while (rendered < frames && source->next(picture)) {
+  while (rendered < plan.frames && source.next(picture)) {
     if (interrupted()) throw Error("interrupted");
     flipRows(picture);  // GL rows go bottom up
     input.upload(picture.width, picture.height, picture.rgba);
-    const double hostTime = double(rendered + 1) / fps;
+    const double hostTime = plan.hostTime(rendered);
     for (size_t s = 0; s < slots.size(); ++s) {
       host::HostSession& session = *slots[s].session;
       if (session.process(&input, hostTime) != FF_SUCCESS)
@@ -309,25 +266,23 @@ int run(const Options& o) {
         stateWarning = session.violationText();
         std::fprintf(stderr, "kelo_render: warning: the plugin left the GL state changed: %s\n", stateWarning.c_str());
       }
-      Image& out = lastFrames[s];  // read back every frame: a source may end before `frames`
-      out.width = width;
-      out.height = height;
+      Image& out = lastFrames[s];  // read back every frame: a source may end before the plan's count
+      out.width = plan.width;
+      out.height = plan.height;
       out.rgba = session.output().read();
       flipRows(out);
     }
     ++rendered;
-    if (!sheet) {
+    if (!plan.sheet) {
       Image& frame = lastFrames[0];
       if (encoder.running()) {
         Image flat = frame;
         flattenOver(flat, 0, 0, 0);
         if (!encoder.write(flat.rgba.data(), flat.rgba.size()))
-          throw Error("ffmpeg stopped while encoding " + o.mp4 + ":\n  " + encoder.errorText());
+          throw Error("ffmpeg stopped while encoding " + plan.video + ":\n  " + encoder.errorText());
       }
-      if (writeFrames) {
-        std::string number = std::to_string(rendered);
-        number.insert(0, size_t(std::max(0, digits - int(number.size()))), '0');
-        const std::string path = (fs::path(o.outDir) / (o.prefix + number + ".png")).string();
+      if (!plan.framesFolder.empty()) {
+        const std::string path = plan.framePath(rendered);
         unpremultiply(frame);
         writePng(path, frame);
         if (firstFrame.empty()) firstFrame = path;
@@ -340,29 +295,67 @@ int run(const Options& o) {
   if (rendered == 0) throw Error("the input gave no frames");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  if (sheet) {
+  if (plan.sheet) {
     std::vector<SheetTile> tiles;
     for (size_t s = 0; s < slots.size(); ++s) tiles.push_back(SheetTile{slots[s].label, std::move(lastFrames[s])});
-    const std::string path =
-        (fs::path(o.outDir) / ("sheet_" + safeFileName(sheetParam->name.empty() ? o.sheet : sheetParam->name) + ".png"))
-            .string();
-    writePng(path, composeSheet(tiles));
-    std::printf("contact sheet: %s (%zu tiles, frame %d)\n", absolute(path).c_str(), tiles.size(), rendered);
+    writePng(plan.sheetPath, composeSheet(tiles));
+    std::printf("contact sheet: %s (%zu tiles, frame %d)\n", absolute(plan.sheetPath).c_str(), tiles.size(), rendered);
   }
-  if (writeFrames) {
+  if (!plan.framesFolder.empty()) {
     std::printf("frames: %s", absolute(firstFrame).c_str());
     if (rendered > 1) std::printf(" ... %s", fs::path(lastFrame).filename().c_str());
     std::printf(" (%d)\n", rendered);
   }
-  if (mp4File) {
+  if (videoFile) {
     const int status = encoder.finish();
-    if (status != 0) throw Error("ffmpeg failed to encode " + o.mp4 + " (exit " + std::to_string(status) + "):\n  " + encoder.errorText());
-    mp4File->commit();
-    std::printf("video:  %s\n", absolute(o.mp4).c_str());
+    if (status != 0)
+      throw Error("ffmpeg failed to encode " + plan.video + " (exit " + std::to_string(status) + "):\n  " + encoder.errorText());
+    videoFile->commit();
+    std::printf("video:  %s\n", absolute(plan.video).c_str());
   }
   madeFolders.keep();
   std::printf("%d frames in %.1f s (%.1f frames per second)\n", rendered, seconds, rendered / std::max(seconds, 1e-6));
   return 0;
+}
+
+}  // namespace
+
+int run(const Options& o) {
+  // Before the plugin is loaded: its clock follows the host time we send.
+  setenv("FX_DEMO_CLOCK", "1", 1);
+
+  Prepared p;
+  p.plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
+  p.table = ParamTable::fromPlugin(p.plugin.library);
+  if (o.listParams) {
+    std::printf("%s (%s): %zu parameters\n%s", p.plugin.name.c_str(), p.plugin.path.c_str(), p.table.params().size(),
+                p.table.listing().c_str());
+    return 0;
+  }
+
+  // Parameters first: a typo costs nothing.
+  for (const std::string& s : o.sets) p.settings.push_back(p.table.parseAssignment(s));
+  std::string sheetName;
+  if (!o.sheet.empty()) {
+    p.sheetParam = &p.table.require(o.sheet);
+    for (const ParamValue& s : p.settings)
+      if (s.index == p.sheetParam->index)
+        throw UsageError("--set " + p.sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
+    p.sheetValues = p.table.sheetValues(*p.sheetParam, o.sheetSteps);
+    sheetName = p.sheetParam->name.empty() ? o.sheet : p.sheetParam->name;
+  }
+
+  p.source = openSource(o.input);
+  SourceFacts facts;
+  facts.demo = o.input.empty();
+  facts.width = p.source->width();
+  facts.height = p.source->height();
+  facts.frameCount = p.source->frameCount();
+  facts.fps = p.source->fps();
+  RenderPlan plan = planRender(o, facts, sheetName);
+  const bool showProgress = o.progress == Options::Progress::Always ||
+                            (o.progress == Options::Progress::Auto && isatty(STDOUT_FILENO));
+  return execute(plan, p, showProgress);
 }
 
 }  // namespace render

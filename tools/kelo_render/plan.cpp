@@ -1,0 +1,80 @@
+#include "tools/kelo_render/plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "tools/kelo_render/demo_scene.h"
+#include "tools/kelo_render/errors.h"
+
+namespace render {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sizeText(uint32_t w, uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+std::string safeFileName(std::string name) {
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+  return name;
+}
+
+// Contact-sheet tiles are at most this wide unless --size says otherwise.
+constexpr uint32_t kSheetTileWidth = 480;
+// A sheet shows the last of at most this many frames.
+constexpr int kSheetFrames = 30;
+// Frames of a still picture when --frames is not given.
+constexpr int kStillFrames = 30;
+
+}  // namespace
+
+std::string RenderPlan::framePath(int number) const {
+  std::string digits = std::to_string(number);
+  digits.insert(0, size_t(std::max(0, frameDigits - int(digits.size()))), '0');
+  return (fs::path(framesFolder) / (prefix + digits + ".png")).string();
+}
+
+RenderPlan planRender(const Options& o, const SourceFacts& source, const std::string& sheetName) {
+  RenderPlan plan;
+  plan.sheet = !sheetName.empty();
+
+  plan.width = o.width;
+  plan.height = o.height;
+  if (plan.width == 0) {
+    plan.width = source.width ? source.width : 960;
+    plan.height = source.height ? source.height : 540;
+    if (plan.sheet && plan.width > kSheetTileWidth) {
+      plan.height = std::max<uint32_t>(16, uint32_t(std::lround(plan.height * double(kSheetTileWidth) / plan.width)));
+      plan.width = kSheetTileWidth;
+    }
+    if (plan.width > 8192 || plan.height > 8192)
+      throw UsageError("the input is " + sizeText(plan.width, plan.height) + "; give --size (at most 8192x8192)");
+  }
+
+  plan.fps = o.fps > 0.0 ? o.fps : source.fps.value_or(30.0);
+  int frames = o.frames;
+  if (frames == 0) {
+    if (source.frameCount) frames = *source.frameCount;
+    else if (source.demo) frames = int(std::lround(kDemoLoopSeconds * plan.fps));
+    else if (source.fps) frames = kUntilSourceEnds;
+    else frames = kStillFrames;
+    if (plan.sheet) frames = std::min(frames, kSheetFrames);
+  }
+  if (source.frameCount) frames = std::min(frames, *source.frameCount);
+  plan.frames = frames;
+
+  if (plan.sheet) {
+    plan.sheetPath = (fs::path(o.outDir) / ("sheet_" + safeFileName(sheetName) + ".png")).string();
+  } else {
+    if (o.writeFrames) plan.framesFolder = o.outDir;
+    plan.video = o.mp4;
+  }
+  plan.prefix = o.prefix;
+  plan.frameDigits = std::max(4, int(std::to_string(plan.knownFrames() ? plan.frames : 9999).size()));
+  return plan;
+}
+
+}  // namespace render

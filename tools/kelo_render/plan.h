@@ -1,0 +1,51 @@
+// The render's plan: what one command line asks of one source, worked out
+// before anything is opened on the GPU or written. Sizes, frame count, frame
+// rate and the outputs follow from the options and what the source says of
+// itself; a pure function, so the rules read as a table in the tests.
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tools/kelo_render/options.h"
+
+namespace render {
+
+// What a source says of itself before it gives a frame.
+struct SourceFacts {
+  bool demo = false;               // the built-in scene: any size, never ends
+  uint32_t width = 0, height = 0;  // 0x0: draws at any size
+  std::optional<int> frameCount;   // none: never ends, or its length is unknown
+  std::optional<double> fps;       // a video's own rate
+};
+
+// Frames until the source ends (a video of unknown length).
+constexpr int kUntilSourceEnds = INT_MAX;
+
+struct RenderPlan {
+  uint32_t width = 0, height = 0;
+  double fps = 30.0;
+  int frames = 0;             // kUntilSourceEnds: every frame the source gives
+  bool sheet = false;         // one instance per sheet value, only the last frame kept
+  std::string framesFolder;   // numbered PNG frames go here; empty: none
+  std::string prefix;         // frame file names: prefix + number + ".png"
+  int frameDigits = 4;        // at least four, more when the count needs them
+  std::string video;          // the encoded video; empty: none
+  std::string sheetPath;      // the contact sheet; empty: none
+
+  // Host time of frame `index` (0 first): one frame step after the start,
+  // so the first frame already has a time step.
+  double hostTime(int index) const { return double(index + 1) / fps; }
+  // The file of frame `number` (1 first).
+  std::string framePath(int number) const;
+  // The count shown in the summary and the progress bar; 0 when unknown.
+  int knownFrames() const { return frames == kUntilSourceEnds ? 0 : frames; }
+};
+
+// `sheetName` is the sheet parameter's name when --sheet was given (it names
+// the sheet's file). Throws render::UsageError for an input too large to
+// render at its own size.
+RenderPlan planRender(const Options& options, const SourceFacts& source, const std::string& sheetName = "");
+
+}  // namespace render
