@@ -6,9 +6,11 @@
 #include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -264,4 +266,81 @@ TEST(RenderProgram, VideoInAndOutThroughFfmpeg) {
   const Outcome probe = runCommand("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                            "stream=width,height,nb_read_frames", "-of", "csv=p=0", "video/out.mp4"});
   EXPECT_EQ(probe.out, "64,36,5\n") << probe.err;
+}
+
+// Every file under the work folder with its bytes: what a refused run must leave as it was.
+std::map<std::string, std::string> snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(work()))
+    if (e.is_regular_file()) files[fs::relative(e.path(), work()).string()] = slurp(e.path());
+  return files;
+}
+
+struct RefusalCase {
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+TEST(RenderProgram, OutputsThatWouldDestroyAnInputOrCannotBeWrittenAreRefusedBeforeAnythingIsWritten) {
+  fs::create_directories(work() / "refuse" / "shots");
+  fs::create_directories(work() / "refuse" / "a_folder");
+  const Outcome made = runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x18:rate=10",
+                                             "-frames:v", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "refuse/clip.mp4"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x18:rate=10", "-frames:v",
+                                  "2", "-start_number", "1", "refuse/shots/frame_%04d.png"})
+                .status,
+            0);
+  fs::create_symlink("clip.mp4", work() / "refuse" / "link.mp4");
+  const RefusalCase cases[] = {
+      {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/clip.mp4"}, 2, "is an input of this render"},
+      {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/./link.mp4"}, 2, "is an input of this render"},
+      {{"refuse/shots", "-o", "refuse/shots"}, 2, "is the input folder"},
+      {{"refuse/shots/", "-o", "refuse/shots/../shots"}, 2, "is the input folder"},
+      {{"refuse/shots/frame_%04d.png", "-o", "refuse/shots"}, 2, "holds the input refuse/shots/frame_0001.png"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--mp4", "refuse/a_folder"}, 1, "it is a folder"},
+      {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/new/"}, 1, "it is a folder"},
+  };
+  const auto before = snapshot();
+  for (const RefusalCase& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome r = render(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_EQ(snapshot(), before) << "a refused run changed or left files";
+    EXPECT_FALSE(fs::exists(work() / "refuse" / "out"));
+    EXPECT_FALSE(fs::exists(work() / "refuse" / "new"));
+  }
+  // A different prefix in the same folder as a pattern's pictures is no threat to them.
+  const Outcome beside = render({"refuse/shots/frame_%04d.png", "-o", "refuse/shots", "--prefix", "fire_", "-s", "32x18"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(filesIn(work() / "refuse" / "shots"),
+            (std::set<std::string>{"fire_0001.png", "fire_0002.png", "frame_0001.png", "frame_0002.png"}));
+  EXPECT_EQ(slurp(work() / "refuse" / "shots" / "frame_0001.png"), before.at("refuse/shots/frame_0001.png"));
+}
+
+TEST(RenderProgram, AFramesFolderHoldsOneRunsFramesOnly) {
+  fs::create_directories(work() / "set");
+  std::ofstream(work() / "set" / "notes.txt") << "mine\n";
+  ASSERT_EQ(runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x18", "-frames:v", "1",
+                                  "set_input.png"})
+                .status,
+            0);
+  ASSERT_EQ(render({"set_input.png", "-o", "set", "-n", "3"}).status, 0);
+  EXPECT_EQ(filesIn(work() / "set"), (std::set<std::string>{"frame_0001.png", "frame_0002.png", "frame_0003.png", "notes.txt"}));
+  const std::string firstRunFrame = slurp(work() / "set" / "frame_0001.png");
+  // Fewer frames with another palette: the third frame of the first run goes, the rest is the new run's.
+  const Outcome second = render({"set_input.png", "-o", "set", "-n", "2", "--set", "Palette=Toxic"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("1 frames of an earlier run removed"), std::string::npos) << second.out;
+  EXPECT_EQ(filesIn(work() / "set"), (std::set<std::string>{"frame_0001.png", "frame_0002.png", "notes.txt"}));
+  EXPECT_NE(slurp(work() / "set" / "frame_0001.png"), firstRunFrame);
+  // A run that fails leaves the set as it was (a plugin that does not compile fails before the first frame).
+  const auto before = snapshot();
+  EXPECT_EQ(render({"-o", "set", "--plugin", testenv::brokenPluginPath(), "-s", "32x18", "-n", "1"}).status, 1);
+  EXPECT_EQ(snapshot(), before);
 }

@@ -31,11 +31,13 @@ constexpr int kStillFrames = 30;
 
 }  // namespace
 
-std::string RenderPlan::framePath(int number) const {
+std::string RenderPlan::frameName(int number) const {
   std::string digits = std::to_string(number);
   digits.insert(0, size_t(std::max(0, frameDigits - int(digits.size()))), '0');
-  return (fs::path(framesFolder) / (prefix + digits + ".png")).string();
+  return prefix + digits + ".png";
 }
+
+std::string RenderPlan::framePath(int number) const { return (fs::path(framesFolder) / frameName(number)).string(); }
 
 RenderPlan planRender(const Options& o, const SourceFacts& source, const std::string& sheetName) {
   RenderPlan plan;

@@ -37,7 +37,8 @@ struct RenderPlan {
   // Host time of frame `index` (0 first): one frame step after the start,
   // so the first frame already has a time step.
   double hostTime(int index) const { return double(index + 1) / fps; }
-  // The file of frame `number` (1 first).
+  // The file name and path of frame `number` (1 first).
+  std::string frameName(int number) const;
   std::string framePath(int number) const;
   // The count shown in the summary and the progress bar; 0 when unknown.
   int knownFrames() const { return frames == kUntilSourceEnds ? 0 : frames; }

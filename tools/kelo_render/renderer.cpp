@@ -20,6 +20,8 @@
 #include "host/plugin_library.h"
 #include "tools/kelo_render/demo_scene.h"
 #include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/frame_set.h"
+#include "tools/kelo_render/output_guard.h"
 #include "tools/kelo_render/image_io.h"
 #include "tools/kelo_render/params.h"
 #include "tools/kelo_render/plan.h"
@@ -189,6 +191,9 @@ struct Prepared {
 // the plan's host times, frames read back and written.
 int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   FrameSource& source = *p.source;
+  ReadFiles inputs{source.files(), source.folder()};
+  inputs.files.push_back(p.plugin.path);
+  checkOutputs(plan, inputs);
   MadeFolder madeFolders;
   if (!plan.framesFolder.empty()) prepareFolder(plan.framesFolder, "output folder", madeFolders);
   if (!plan.sheetPath.empty()) prepareFolder(fs::path(plan.sheetPath).parent_path().string(), "output folder", madeFolders);
@@ -197,7 +202,11 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
     const fs::path parent = fs::path(plan.video).parent_path();
     prepareFolder(parent.empty() ? "." : parent.string(), "folder", madeFolders);
     videoFile = std::make_unique<PendingFile>(plan.video);
+    FILE* f = std::fopen(videoFile->tempPath().c_str(), "wb");  // found now, not after the last frame
+    if (!f) throw Error("cannot write the video " + plan.video + ": " + std::strerror(errno));
+    std::fclose(f);
   }
+  FrameSet frameSet(plan.framesFolder, plan.prefix);
 
   host::GLContext context;
   if (!context.create())
@@ -253,8 +262,7 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   std::vector<Image> lastFrames(slots.size());
   std::string firstFrame, lastFrame, stateWarning;
   int rendered = 0;
-  while (rendered < plan.frames && source.next(picture)) {
-    if (interrupted()) throw Error("interrupted");
+  while (rendered < plan.frames && !interrupted() && source.next(picture)) {
     flipRows(picture);  // GL rows go bottom up
     input.upload(picture.width, picture.height, picture.rgba);
     const double hostTime = plan.hostTime(rendered);
@@ -282,16 +290,20 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
           throw Error("ffmpeg stopped while encoding " + plan.video + ":\n  " + encoder.errorText());
       }
       if (!plan.framesFolder.empty()) {
-        const std::string path = plan.framePath(rendered);
         unpremultiply(frame);
-        writePng(path, frame);
-        if (firstFrame.empty()) firstFrame = path;
-        lastFrame = path;
+        writePng(frameSet.stagingPath(plan.frameName(rendered)), frame);
+        if (firstFrame.empty()) firstFrame = plan.framePath(rendered);
+        lastFrame = plan.framePath(rendered);
       }
     }
     bar.update(rendered);
   }
   bar.finish();
+  // Stopped by Ctrl-C: the frames rendered so far are this run's set.
+  if (interrupted()) {
+    if (rendered > 0 && !plan.framesFolder.empty()) frameSet.commit();
+    throw Error("interrupted");
+  }
   if (rendered == 0) throw Error("the input gave no frames");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -302,9 +314,12 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
     std::printf("contact sheet: %s (%zu tiles, frame %d)\n", absolute(plan.sheetPath).c_str(), tiles.size(), rendered);
   }
   if (!plan.framesFolder.empty()) {
+    const size_t stale = frameSet.commit();
     std::printf("frames: %s", absolute(firstFrame).c_str());
     if (rendered > 1) std::printf(" ... %s", fs::path(lastFrame).filename().c_str());
-    std::printf(" (%d)\n", rendered);
+    std::printf(" (%d)", rendered);
+    if (stale) std::printf("; %zu frames of an earlier run removed", stale);
+    std::printf("\n");
   }
   if (videoFile) {
     const int status = encoder.finish();

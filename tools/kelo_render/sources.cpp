@@ -119,6 +119,7 @@ class StillSource : public FrameSource {
     frame = image_;
     return true;
   }
+  std::vector<std::string> files() const override { return {path_}; }
 
  private:
   std::string path_;
@@ -141,6 +142,11 @@ class SequenceSource : public FrameSource {
   uint32_t height() const override { return h_; }
   std::optional<int> frameCount() const override { return int(files_.size()); }
   void begin(int, double, uint32_t, uint32_t) override { index_ = 0; }
+  std::vector<std::string> files() const override { return files_; }
+  std::string folder() const override {
+    std::error_code ec;
+    return fs::is_directory(input_, ec) ? input_ : std::string();
+  }
   bool next(Image& frame) override {
     if (index_ >= files_.size()) return false;
     frame = loadImage(files_[index_++]);
@@ -220,6 +226,7 @@ class VideoSource : public FrameSource {
   uint32_t height() const override { return info_.height; }
   std::optional<int> frameCount() const override { return info_.frames; }
   std::optional<double> fps() const override { return info_.fps; }
+  std::vector<std::string> files() const override { return {path_}; }
   void begin(int frames, double, uint32_t, uint32_t) override {
     // Raw RGBA frames on a pipe, at the stream's own size (no rotation applied).
     decoder_.start({"ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", path_, "-map", "0:v:0", "-frames:v",

@@ -28,6 +28,10 @@ class FrameSource {
   virtual void begin(int frames, double fps, uint32_t width, uint32_t height) = 0;
   // The next frame, premultiplied, top row first. False at the end.
   virtual bool next(Image& frame) = 0;
+  // The files it reads, and the folder when the input names one: what no
+  // output may overwrite.
+  virtual std::vector<std::string> files() const { return {}; }
+  virtual std::string folder() const { return {}; }
 };
 
 // Recognises the input: empty for the demo scene; a folder; a pattern with
