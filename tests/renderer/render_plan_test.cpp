@@ -36,10 +36,12 @@ render::SourceFacts sequence(uint32_t w, uint32_t h, int n) {
   f.frameCount = n;
   return f;
 }
-render::SourceFacts video(uint32_t w, uint32_t h, std::optional<int> n, double fps) {
+render::SourceFacts video(uint32_t w, uint32_t h, std::optional<int> n, render::Rational rate,
+                          std::optional<double> seconds = std::nullopt) {
   render::SourceFacts f = still(w, h);
   f.frameCount = n;
-  f.fps = fps;
+  f.rate = rate;
+  f.duration = seconds;
   return f;
 }
 
@@ -68,8 +70,14 @@ TEST(RenderPlan, SizesCountsRateAndOutputsFollowTheOptionsAndTheSource) {
       {"--size and --frames win", {"-s", "320x200", "-n", "7"}, still(640, 480), "", 320, 200, 7, 30, "out", "", "", "out/frame_0007.png"},
       {"sequence: every picture", {}, sequence(100, 50, 12), "", 100, 50, 12, 30, "out", "", "", "out/frame_0012.png"},
       {"--frames past a sequence's end: its end", {"-n", "40"}, sequence(100, 50, 12), "", 100, 50, 12, 30, "out", "", "", "out/frame_0012.png"},
-      {"video: its rate and count", {}, video(64, 36, 5, 25), "", 64, 36, 5, 25, "out", "", "", "out/frame_0005.png"},
-      {"video of unknown length: to its end", {}, video(64, 36, std::nullopt, 24), "", 64, 36, all, 24, "out", "", "", ""},
+      {"video: its rate and count", {}, video(64, 36, 5, {25, 1}), "", 64, 36, 5, 25, "out", "", "", "out/frame_0005.png"},
+      {"video of unknown length: to its end", {}, video(64, 36, std::nullopt, {24, 1}), "", 64, 36, all, 24, "out", "", "", ""},
+      {"video: its length at its rate", {}, video(64, 36, 10, {25, 1}, 0.4), "", 64, 36, 10, 25, "out", "", "", ""},
+      {"variable rate: the length decides, not the frames stored", {}, video(64, 36, 10, {25, 1}, 0.6), "", 64, 36, 15, 25, "out", "", "", ""},
+      {"--fps resamples a video's time", {"--fps", "50"}, video(64, 36, 10, {25, 1}, 0.4), "", 64, 36, 20, 50, "out", "", "", ""},
+      {"--fps with no length known: to its end", {"--fps", "50"}, video(64, 36, 10, {25, 1}), "", 64, 36, all, 50, "out", "", "", ""},
+      {"--frames past a video's end: its end", {"-n", "99"}, video(64, 36, 10, {25, 1}, 0.4), "", 64, 36, 10, 25, "out", "", "", ""},
+      {"NTSC rate kept exact", {}, video(64, 36, 24, {24000, 1001}, 1.001), "", 64, 36, 24, 24000.0 / 1001, "out", "", "", ""},
       {"ten thousand frames: five digits", {}, sequence(64, 36, 10000), "", 64, 36, 10000, 30, "out", "", "", "out/frame_10000.png"},
       {"prefix and folder", {"-o", "a/b", "--prefix", "take_"}, sequence(64, 36, 3), "", 64, 36, 3, 30, "a/b", "", "", "a/b/take_0003.png"},
       {"--mp4 beside the frames", {"--mp4", "v/clip.mp4"}, demo(), "", 960, 540, 180, 30, "out", "v/clip.mp4", "", "out/frame_0180.png"},
@@ -85,7 +93,7 @@ TEST(RenderPlan, SizesCountsRateAndOutputsFollowTheOptionsAndTheSource) {
     EXPECT_EQ(plan.width, c.width);
     EXPECT_EQ(plan.height, c.height);
     EXPECT_EQ(plan.frames, c.frames);
-    EXPECT_DOUBLE_EQ(plan.fps, c.fps);
+    EXPECT_DOUBLE_EQ(plan.fps(), c.fps);
     EXPECT_EQ(plan.framesFolder, c.framesFolder);
     EXPECT_EQ(plan.video, c.video);
     EXPECT_EQ(plan.sheetPath, c.sheetPath);
@@ -99,5 +107,9 @@ TEST(RenderPlan, SizesCountsRateAndOutputsFollowTheOptionsAndTheSource) {
 
 TEST(RenderPlan, AnInputTooLargeForItsOwnSizeAsksForSize) {
   EXPECT_THROW(render::planRender(parse({}), still(9000, 100)), render::UsageError);
+  // The host time of frame 1000 at 24000/1001 is computed from the exact rate.
+  const render::RenderPlan ntsc = render::planRender(parse({"--fps", "24000/1001"}), demo());
+  EXPECT_EQ(ntsc.rate.text(), "24000/1001");
+  EXPECT_DOUBLE_EQ(ntsc.hostTime(999), 1000.0 * 1001.0 / 24000.0);
   EXPECT_EQ(render::planRender(parse({"-s", "1920x1080"}), still(9000, 100)).width, 1920u);
 }

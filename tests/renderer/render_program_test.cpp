@@ -344,3 +344,166 @@ TEST(RenderProgram, AFramesFolderHoldsOneRunsFramesOnly) {
   EXPECT_EQ(render({"-o", "set", "--plugin", testenv::brokenPluginPath(), "-s", "32x18", "-n", "1"}).status, 1);
   EXPECT_EQ(snapshot(), before);
 }
+
+namespace {
+
+// A spot of a frame: red (the marker), transparent (a letterbox bar) or neither.
+struct Spot {
+  int x, y;
+  enum { Red, Clear, Opaque } kind;
+};
+
+struct FootageCase {
+  const char* what;
+  std::vector<std::vector<std::string>> make;  // ffmpeg arguments that make the input
+  std::vector<std::string> args;               // the render's, after the input
+  int status;
+  const char* err;  // part of standard error ("" for none)
+  int frames, width, height;
+  std::vector<Spot> spots;              // in the first frame
+  std::vector<std::string> videoHas;    // ffprobe's "key=value" lines of the video output
+  std::vector<std::string> videoLacks;
+};
+
+std::vector<std::string> lavfi(const std::string& graph, const std::vector<std::string>& rest) {
+  std::vector<std::string> a = {"-v", "error", "-y", "-f", "lavfi", "-i", graph};
+  a.insert(a.end(), rest.begin(), rest.end());
+  return a;
+}
+
+// Blue with a red 8x4 marker in the top-left corner.
+const std::string kMarked = "color=blue:size=32x16:rate=25,drawbox=x=0:y=0:w=8:h=4:color=red:t=fill";
+
+bool isRed(const Png& png, int x, int y) {
+  const uint8_t* p = &png.rgba[(size_t(y) * size_t(png.width) + size_t(x)) * 4];
+  return p[0] > 180 && p[1] < 80 && p[2] < 80 && p[3] == 255;
+}
+bool isClear(const Png& png, int x, int y) { return png.rgba[(size_t(y) * size_t(png.width) + size_t(x)) * 4 + 3] == 0; }
+
+}  // namespace
+
+TEST(RenderProgram, FootageKeepsItsShapeTimingAndSound) {
+  // Mix=0 passes the input through the plugin unchanged, so the frames show
+  // where the picture landed.
+  using S = Spot;
+  const std::vector<std::string> yuv444 = {"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+  auto h264 = [&](std::vector<std::string> rest) {  // the output file stays last
+    rest.insert(rest.end() - 1, yuv444.begin(), yuv444.end());
+    return rest;
+  };
+  const FootageCase cases[] = {
+      {"rotation 90: turned upright, the top-left marker at the bottom left",
+       {lavfi(kMarked, h264({"-frames:v", "2", "in.mp4"})),
+        {"-v", "error", "-y", "-i", "in.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", "rot.mp4"}},
+       {"rot.mp4"}, 0, "", 2, 16, 32, {{1, 31, S::Red}, {1, 1, S::Opaque}, {14, 31, S::Opaque}}, {}, {}},
+      {"sample aspect 2:1: shown twice as wide",
+       {lavfi(kMarked + ",setsar=2", h264({"-frames:v", "2", "sar.mp4"}))},
+       {"sar.mp4"}, 0, "", 2, 64, 16, {{15, 1, S::Red}, {17, 1, S::Opaque}}, {}, {}},
+      {"--size of another shape: fitted whole, transparent bars",
+       {lavfi(kMarked, h264({"-frames:v", "1", "wide.mp4"}))},
+       {"wide.mp4", "-s", "32x32"}, 0, "", 1, 32, 32, {{16, 2, S::Clear}, {16, 29, S::Clear}, {1, 9, S::Red}}, {}, {}},
+      {"--fit fill: covers the frame, the sides cropped",
+       {lavfi(kMarked, h264({"-frames:v", "1", "wide.mp4"}))},
+       {"wide.mp4", "-s", "32x32", "--fit", "fill"}, 0, "", 1, 32, 32, {{16, 0, S::Opaque}, {0, 0, S::Opaque}}, {}, {}},
+      {"--fit stretch",
+       {lavfi(kMarked, h264({"-frames:v", "1", "wide.mp4"}))},
+       {"wide.mp4", "-s", "32x32", "--fit", "stretch"}, 0, "", 1, 32, 32, {{1, 1, S::Red}, {6, 6, S::Red}, {16, 9, S::Opaque}}, {}, {}},
+      {"a still picture is fitted the same way",
+       {lavfi(kMarked, {"-frames:v", "1", "still.png"})},
+       {"still.png", "-s", "32x32", "-n", "1"}, 0, "", 1, 32, 32, {{16, 2, S::Clear}, {1, 9, S::Red}}, {}, {}},
+      {"variable frame rate: 10 frames over 0.6 s come out as 15 at 25 fps",
+       {lavfi("testsrc=size=32x16:rate=25", {"-frames:v", "10", "-vf", "setpts='(N+if(gte(N,5),5,0))/25/TB'",
+                                             "-fps_mode", "vfr", "-c:v", "libx264", "vfr.mp4"})},
+       {"vfr.mp4", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
+       {"nb_frames=15", "duration=0.600000", "r_frame_rate=25/1"}, {}},
+      {"--fps resamples time: 0.4 s at 50 fps is 20 frames",
+       {lavfi("testsrc=size=32x16:rate=25", h264({"-frames:v", "10", "ten.mp4"}))},
+       {"ten.mp4", "--fps", "50", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
+       {"nb_frames=20", "r_frame_rate=50/1"}, {}},
+      {"24000/1001 stays exact",
+       {lavfi("testsrc=size=32x16:rate=24000/1001", h264({"-frames:v", "3", "ntsc.mp4"}))},
+       {"ntsc.mp4", "--no-frames", "--video", "out.mov"}, 0, "", 0, 0, 0, {}, {"r_frame_rate=24000/1001", "nb_frames=3"}, {}},
+      {"sound is kept, and an odd size padded to even in H.264",
+       {{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=33x19:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+         "-t", "0.4", "-c:v", "libx264", "-pix_fmt", "yuv444p", "-c:a", "aac", "sound.mp4"}},
+       {"sound.mp4", "--video", "out.mp4"}, 0, "", 10, 33, 19, {}, {"codec_type=audio", "width=34", "height=20"}, {}},
+      {"--no-audio drops it",
+       {{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x16:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+         "-t", "0.2", "-c:v", "libx264", "-c:a", "aac", "sound2.mp4"}},
+       {"sound2.mp4", "--no-frames", "--video", "out.mp4", "--no-audio"}, 0, "", 0, 0, 0, {}, {"codec_type=video"}, {"codec_type=audio"}},
+      {"an animated GIF is a video",
+       {lavfi("testsrc=size=32x16:rate=10", {"-frames:v", "4", "anim.gif"})},
+       {"anim.gif"}, 0, "", 4, 32, 16, {}, {}, {}},
+  };
+  for (const FootageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = work() / "footage";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    bool made = true;
+    for (const auto& m : c.make) {
+      std::vector<std::string> args = m;
+      args.back() = "footage/" + args.back();
+      for (auto& a : args)
+        if (a == "in.mp4") a = "footage/in.mp4";
+      const Outcome r = runCommand("ffmpeg", args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      made = made && r.status == 0;
+    }
+    if (!made) continue;
+    std::vector<std::string> args = c.args;
+    args[0] = "footage/" + args[0];
+    for (auto& a : args)
+      if (a == "out.mp4" || a == "out.mov") a = "footage/" + a;
+    args.insert(args.end(), {"-o", "footage/frames", "--set", "Mix=0"});
+    const Outcome r = render(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.err) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    if (c.frames > 0) {
+      EXPECT_EQ(filesIn(dir / "frames").size(), size_t(c.frames));
+      const Png first = readPng(dir / "frames" / "frame_0001.png");
+      EXPECT_EQ(first.width, c.width);
+      EXPECT_EQ(first.height, c.height);
+      for (const Spot& s : c.spots) {
+        if (s.x >= first.width || s.y >= first.height) {
+          ADD_FAILURE() << "spot " << s.x << "," << s.y << " outside the frame";
+          continue;
+        }
+        SCOPED_TRACE("spot " + std::to_string(s.x) + "," + std::to_string(s.y));
+        EXPECT_EQ(isRed(first, s.x, s.y), s.kind == Spot::Red);
+        EXPECT_EQ(isClear(first, s.x, s.y), s.kind == Spot::Clear);
+      }
+    }
+    if (!c.videoHas.empty() || !c.videoLacks.empty()) {
+      const std::string video = fs::exists(dir / "out.mp4") ? "footage/out.mp4" : "footage/out.mov";
+      const Outcome probe = runCommand("ffprobe", {"-v", "error", "-show_entries",
+                                                   "stream=codec_type,width,height,nb_frames,duration,r_frame_rate",
+                                                   "-of", "default=nw=1", video});
+      for (const std::string& line : c.videoHas) EXPECT_NE(probe.out.find(line + "\n"), std::string::npos) << line << "\n" << probe.out;
+      for (const std::string& line : c.videoLacks) EXPECT_EQ(probe.out.find(line + "\n"), std::string::npos) << line << "\n" << probe.out;
+    }
+  }
+}
+
+TEST(RenderProgram, AVideoThatEndsEarlyIsReportedWithItsCounts) {
+  // The header of a fast-start MP4 promises 50 frames; the last quarter of the file is gone.
+  ASSERT_EQ(runCommand("ffmpeg", lavfi("testsrc=size=32x16:rate=25", {"-frames:v", "50", "-c:v", "libx264",
+                                                                     "-movflags", "+faststart", "whole.mp4"}))
+                .status,
+            0);
+  const std::string whole = slurp(work() / "whole.mp4");
+  std::ofstream(work() / "cut.mp4", std::ios::binary) << whole.substr(0, whole.size() * 3 / 4);
+  const Outcome strict = render({"cut.mp4", "-o", "cut_frames"});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.err.find("kelo_render: error: the input ended after "), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find(" of 50 frames ("), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find("decoding errors"), std::string::npos) << strict.err;
+  const size_t written = filesIn(work() / "cut_frames").size();
+  EXPECT_GT(written, 0u) << "what was rendered is kept";
+  EXPECT_LT(written, 50u);
+  const Outcome lenient = render({"cut.mp4", "-o", "cut_frames", "--keep-going"});
+  EXPECT_EQ(lenient.status, 0) << lenient.err;
+  EXPECT_NE(lenient.err.find("kelo_render: warning: the input ended after "), std::string::npos) << lenient.err;
+}

@@ -56,16 +56,23 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
       throw UsageError("the input is " + sizeText(plan.width, plan.height) + "; give --size (at most 8192x8192)");
   }
 
-  plan.fps = o.fps > 0.0 ? o.fps : source.fps.value_or(30.0);
+  plan.rate = o.fps ? *o.fps : source.rate ? *source.rate : Rational{30, 1};
+  plan.fit = o.fit;
+  plan.audio = o.audio;
+  plan.keepGoing = o.keepGoing;
+  // Frames the source has at the output rate: a video's length resampled, a sequence's count.
+  std::optional<int> expected;
+  if (source.rate && source.duration) expected = std::max(1, int(std::lround(*source.duration * plan.rate.value())));
+  else if (source.frameCount && (!source.rate || !o.fps)) expected = source.frameCount;
   int frames = o.frames;
   if (frames == 0) {
-    if (source.frameCount) frames = *source.frameCount;
-    else if (source.demo) frames = int(std::lround(kDemoLoopSeconds * plan.fps));
-    else if (source.fps) frames = kUntilSourceEnds;
+    if (expected) frames = *expected;
+    else if (source.demo) frames = int(std::lround(kDemoLoopSeconds * plan.rate.value()));
+    else if (source.rate) frames = kUntilSourceEnds;
     else frames = kStillFrames;
     if (plan.sheet) frames = std::min(frames, kSheetFrames);
   }
-  if (source.frameCount) frames = std::min(frames, *source.frameCount);
+  if (expected) frames = std::min(frames, *expected);
   plan.frames = frames;
 
   if (plan.sheet) {
@@ -73,6 +80,7 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
   } else {
     if (o.writeFrames) plan.framesFolder = o.outDir;
     plan.video = o.mp4;
+    plan.videoOptions = o.video;
   }
   plan.prefix = o.prefix;
   plan.frameDigits = std::max(4, int(std::to_string(plan.knownFrames() ? plan.frames : 9999).size()));

@@ -15,9 +15,10 @@ namespace render {
 // What a source says of itself before it gives a frame.
 struct SourceFacts {
   bool demo = false;               // the built-in scene: any size, never ends
-  uint32_t width = 0, height = 0;  // 0x0: draws at any size
-  std::optional<int> frameCount;   // none: never ends, or its length is unknown
-  std::optional<double> fps;       // a video's own rate
+  uint32_t width = 0, height = 0;  // as shown (rotation, sample aspect); 0x0: draws at any size
+  std::optional<int> frameCount;   // at its own rate; none: never ends, or its length is unknown
+  std::optional<Rational> rate;    // a video's own rate: its time can be resampled
+  std::optional<double> duration;  // a video's length in seconds, when its container says
 };
 
 // Frames until the source ends (a video of unknown length).
@@ -25,18 +26,23 @@ constexpr int kUntilSourceEnds = INT_MAX;
 
 struct RenderPlan {
   uint32_t width = 0, height = 0;
-  double fps = 30.0;
+  Rational rate;              // output frames per second, exact
+  FitMode fit = FitMode::Fit;
+  bool audio = true;          // a video input's sound goes into the video output
+  bool keepGoing = false;     // a source ending early is a warning only
   int frames = 0;             // kUntilSourceEnds: every frame the source gives
   bool sheet = false;         // one instance per sheet value, only the last frame kept
   std::string framesFolder;   // numbered PNG frames go here; empty: none
   std::string prefix;         // frame file names: prefix + number + ".png"
   int frameDigits = 4;        // at least four, more when the count needs them
   std::string video;          // the encoded video; empty: none
+  VideoOptions videoOptions;
   std::string sheetPath;      // the contact sheet; empty: none
 
   // Host time of frame `index` (0 first): one frame step after the start,
   // so the first frame already has a time step.
-  double hostTime(int index) const { return double(index + 1) / fps; }
+  double hostTime(int index) const { return double(index + 1) * double(rate.den) / double(rate.num); }
+  double fps() const { return rate.value(); }
   // The file name and path of frame `number` (1 first).
   std::string frameName(int number) const;
   std::string framePath(int number) const;

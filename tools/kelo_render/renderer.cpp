@@ -19,6 +19,7 @@
 #include "host/host_session.h"
 #include "host/plugin_library.h"
 #include "tools/kelo_render/demo_scene.h"
+#include "tools/kelo_render/encoder.h"
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/frame_set.h"
 #include "tools/kelo_render/output_guard.h"
@@ -52,12 +53,6 @@ std::string absolute(const std::string& path) {
 }
 
 std::string sizeText(uint32_t w, uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
-
-std::string fpsText(double fps) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", fps);
-  return buf;
-}
 
 // A folder this run made: removed again if the run fails and leaves it empty.
 class MadeFolder {
@@ -238,24 +233,32 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   const int totalShown = plan.knownFrames();
   std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source.describe().c_str(),
               sizeText(plan.width, plan.height).c_str(), totalShown ? "" : "all ",
-              totalShown ? std::to_string(plan.frames).c_str() : "", fpsText(plan.fps).c_str(), p.plugin.name.c_str());
+              totalShown ? std::to_string(plan.frames).c_str() : "", plan.rate.text().c_str(), p.plugin.name.c_str());
   if (plan.sheet)
     std::printf("contact sheet of %s: %zu values, frame %d\n", p.sheetParam->shownName().c_str(), p.sheetValues.size(),
                 plan.frames);
   std::fflush(stdout);
 
   Subprocess encoder;
+  const bool straightAlpha = codecInfo(plan.videoOptions.codec).alpha;
   if (videoFile) {
-    encoder.start({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-                   sizeText(plan.width, plan.height), "-r", fpsText(plan.fps), "-i", "-", "-vf",
-                   "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
-                   "-movflags", "+faststart", "-f", "mp4", videoFile->tempPath()},
-                  Subprocess::Direction::WriteStdin);
+    EncodeJob job;
+    job.path = videoFile->tempPath();
+    job.container = containerFor(plan.video);
+    job.width = plan.width;
+    job.height = plan.height;
+    job.rate = plan.rate;
+    job.video = plan.videoOptions;
+    if (plan.audio && source.hasAudio() && totalShown) {
+      job.audioFrom = source.files().front();
+      job.audioDuration = double(plan.frames) / plan.fps();
+    }
+    encoder.start(encoderCommand(job), Subprocess::Direction::WriteStdin);
   }
 
   ProgressBar bar(stdout, totalShown, showProgress && plan.frames > 1);
   const auto started = std::chrono::steady_clock::now();
-  source.begin(plan.frames == kUntilSourceEnds ? 1000000 : plan.frames, plan.fps, plan.width, plan.height);
+  source.begin(plan);
 
   host::InputTexture input;
   Image picture;
@@ -285,7 +288,8 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
       Image& frame = lastFrames[0];
       if (encoder.running()) {
         Image flat = frame;
-        flattenOver(flat, 0, 0, 0);
+        if (straightAlpha) unpremultiply(flat);
+        else flattenOver(flat, 0, 0, 0);
         if (!encoder.write(flat.rgba.data(), flat.rgba.size()))
           throw Error("ffmpeg stopped while encoding " + plan.video + ":\n  " + encoder.errorText());
       }
@@ -305,6 +309,16 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
     throw Error("interrupted");
   }
   if (rendered == 0) throw Error("the input gave no frames");
+  // A damaged or truncated video: said with the counts once the outputs are written.
+  const int missing = plan.frames != kUntilSourceEnds && rendered < plan.frames ? plan.frames - rendered : 0;
+  std::string shortfall;
+  if (missing > 0)
+    shortfall = "the input ended after " + std::to_string(rendered) + " of " + std::to_string(plan.frames) +
+                " frames (" + std::to_string(missing) + " missing)";
+  if (source.decodeErrors() > 0)
+    shortfall += (shortfall.empty() ? "ffmpeg" : "; ffmpeg") + std::string(" reported ") +
+                 std::to_string(source.decodeErrors()) + " decoding errors, the last: " +
+                 source.decodeErrorText(1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   if (plan.sheet) {
@@ -330,6 +344,12 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   }
   madeFolders.keep();
   std::printf("%d frames in %.1f s (%.1f frames per second)\n", rendered, seconds, rendered / std::max(seconds, 1e-6));
+  if (missing > 0 && !plan.keepGoing)
+    throw Error(shortfall + "; the frames rendered are written (--keep-going makes this a warning)");
+  if (!shortfall.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kelo_render: warning: %s\n", shortfall.c_str());
+  }
   return 0;
 }
 
@@ -361,12 +381,7 @@ int run(const Options& o) {
   }
 
   p.source = openSource(o.input);
-  SourceFacts facts;
-  facts.demo = o.input.empty();
-  facts.width = p.source->width();
-  facts.height = p.source->height();
-  facts.frameCount = p.source->frameCount();
-  facts.fps = p.source->fps();
+  const SourceFacts facts = p.source->facts();
   RenderPlan plan = planRender(o, facts, sheetName);
   const bool showProgress = o.progress == Options::Progress::Always ||
                             (o.progress == Options::Progress::Auto && isatty(STDOUT_FILENO));
