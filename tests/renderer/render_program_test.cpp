@@ -301,6 +301,14 @@ TEST(RenderProgram, OutputsThatWouldDestroyAnInputOrCannotBeWrittenAreRefusedBef
       {{"refuse/shots/frame_%04d.png", "-o", "refuse/shots"}, 2, "holds the input refuse/shots/frame_0001.png"},
       {{"refuse/clip.mp4", "-o", "refuse/out", "--mp4", "refuse/a_folder"}, 1, "it is a folder"},
       {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/new/"}, 1, "it is a folder"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mp4", "--codec", "hap"}, 2,
+       "HAP (--codec hap) goes in a .mov file, not \"refuse/new/x.mp4\"; a .mp4 file takes --codec h264"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mov", "--codec", "prores_4444", "--crf", "20"}, 2,
+       "--crf does not apply to ProRes 4444; its setting is --quality"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.avi"}, 2, "goes in a .mp4, .mov, .mkv file"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--codec", "hap"}, 2, "give --video FILE"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mov", "--codec", "dnxhd"}, 2,
+       "unknown codec \"dnxhd\"; the codecs are: h264, hap, hap_alpha, hap_q, prores_4444"},
   };
   const auto before = snapshot();
   for (const RefusalCase& c : cases) {
@@ -506,4 +514,77 @@ TEST(RenderProgram, AVideoThatEndsEarlyIsReportedWithItsCounts) {
   const Outcome lenient = render({"cut.mp4", "-o", "cut_frames", "--keep-going"});
   EXPECT_EQ(lenient.status, 0) << lenient.err;
   EXPECT_NE(lenient.err.find("kelo_render: warning: the input ended after "), std::string::npos) << lenient.err;
+}
+
+namespace {
+
+struct CodecCase {
+  const char* codec;
+  const char* file;
+  const char* codecName;  // ffprobe's
+  int width, height;      // stored size: 4:2:0 wants even sizes, DXT blocks multiples of 4
+  bool alpha;
+};
+
+// Every pixel's alpha of a video's frames, decoded by ffmpeg.
+std::vector<uint8_t> decodedAlpha(const std::string& video, int& frames, int& status) {
+  const Outcome r = runCommand("sh", {"-c", "ffmpeg -v error -i " + video + " -f rawvideo -pix_fmt rgba - > decoded.rgba"});
+  status = r.status;
+  const std::string bytes = slurp(work() / "decoded.rgba");
+  fs::remove(work() / "decoded.rgba");
+  std::vector<uint8_t> alpha;
+  for (size_t i = 3; i < bytes.size(); i += 4) alpha.push_back(uint8_t(bytes[i]));
+  frames = int(bytes.size());
+  return alpha;
+}
+
+}  // namespace
+
+TEST(RenderProgram, EachCodecsFileDecodesAndTheAlphaCodecsKeepTheMatte) {
+  // Left half opaque, right half transparent; Mix=0 passes it through, so the
+  // frames' alpha is known and the video's must match it.
+  ASSERT_EQ(runCommand("ffmpeg", lavfi("testsrc=size=34x18:rate=25", {"-frames:v", "1", "-vf",
+                                                                     "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,17),255,0)'",
+                                                                     "matte.png"}))
+                .status,
+            0);
+  // ProRes 4444 stores alpha losslessly at 16 bits and HAP Alpha's DXT5
+  // blocks reproduce their two end values exactly; 0 and 255 are those ends.
+  // One step allows the 8-bit rounding on the way back.
+  constexpr int kAlphaTolerance = 1;
+  const CodecCase cases[] = {
+      {"h264", "c.mp4", "h264", 34, 18, false},   {"h264", "c.mkv", "h264", 34, 18, false},
+      {"hap", "c.mov", "hap", 36, 20, false},     {"hap_alpha", "c.mov", "hap", 36, 20, true},
+      {"hap_q", "c.mov", "hap", 36, 20, false},   {"prores_4444", "c.mov", "prores", 34, 18, true},
+  };
+  for (const CodecCase& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " " + c.file);
+    fs::remove_all(work() / "codec");
+    const Outcome r = render({"matte.png", "-n", "2", "--set", "Mix=0", "-o", "codec", "--video", std::string("codec/") + c.file,
+                              "--codec", c.codec});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string video = std::string("codec/") + c.file;
+    const Outcome probe = runCommand("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,width,height",
+                                                 "-of", "csv=p=0", video});
+    EXPECT_EQ(probe.out, std::string(c.codecName) + "," + std::to_string(c.width) + "," + std::to_string(c.height) + "\n");
+    int bytes = 0, status = -1;
+    const std::vector<uint8_t> alpha = decodedAlpha(video, bytes, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bytes, 2 * c.width * c.height * 4) << "two whole frames decode";
+    if (!c.alpha) {
+      EXPECT_EQ(*std::min_element(alpha.begin(), alpha.end()), 255) << "opaque codecs show the effect over black";
+      continue;
+    }
+    const Png frame = readPng(work() / "codec" / "frame_0001.png");
+    ASSERT_EQ(frame.width, 34);
+    int worst = 0, clear = 0;
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 34; ++x) {
+        const int want = frame.rgba[(size_t(y) * 34 + size_t(x)) * 4 + 3];
+        worst = std::max(worst, std::abs(int(alpha[size_t(y) * size_t(c.width) + size_t(x)]) - want));
+        clear += want == 0;
+      }
+    EXPECT_EQ(clear, 17 * 18) << "the fixture's right half is transparent";
+    EXPECT_LE(worst, kAlphaTolerance);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "tools/kelo_render/errors.h"
@@ -103,7 +104,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   o.video.quality = quality;
   if (o.mp4.empty() && (!codec.empty() || crf || quality))
     throw UsageError("--codec, --crf and --quality describe the video: give --video FILE");
-  if (!o.mp4.empty()) checkVideoOptions(o.mp4, o.video);
+  // A folder named as the video is reported as such before the first frame, with the other outputs.
+  std::error_code ec;
+  if (!o.mp4.empty() && o.mp4.back() != '/' && !std::filesystem::is_directory(o.mp4, ec)) checkVideoOptions(o.mp4, o.video);
   o.audio = !noAudio;
   if (quiet && progress) throw UsageError("--quiet and --progress contradict each other");
   o.progress = quiet ? Options::Progress::Never : progress ? Options::Progress::Always : Options::Progress::Auto;
