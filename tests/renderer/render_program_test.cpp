@@ -428,6 +428,10 @@ TEST(RenderProgram, FootageKeepsItsShapeTimingAndSound) {
        {lavfi("testsrc=size=32x16:rate=25", h264({"-frames:v", "10", "ten.mp4"}))},
        {"ten.mp4", "--fps", "50", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
        {"nb_frames=20", "r_frame_rate=50/1"}, {}},
+      {"--start and --duration trim a video",
+       {lavfi("testsrc=size=32x16:rate=25", h264({"-frames:v", "10", "ten.mp4"}))},
+       {"ten.mp4", "--start", "0.12", "--duration", "0.2", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
+       {"nb_frames=5"}, {}},
       {"24000/1001 stays exact",
        {lavfi("testsrc=size=32x16:rate=24000/1001", h264({"-frames:v", "3", "ntsc.mp4"}))},
        {"ntsc.mp4", "--no-frames", "--video", "out.mov"}, 0, "", 0, 0, 0, {}, {"r_frame_rate=24000/1001", "nb_frames=3"}, {}},
@@ -586,5 +590,31 @@ TEST(RenderProgram, EachCodecsFileDecodesAndTheAlphaCodecsKeepTheMatte) {
       }
     EXPECT_EQ(clear, 17 * 18) << "the fixture's right half is transparent";
     EXPECT_LE(worst, kAlphaTolerance);
+  }
+}
+
+TEST(RenderProgram, ALoopEndsOnTheFrameBeforeItsStart) {
+  // The same 1.3 s of the demo at 10 fps twice: straight through, and as a
+  // 1 s loop with a 0.3 s crossfade (3 frames). The loop starts at the 4th
+  // frame of the straight run and ends on the 3rd, the frame just before it:
+  // played round, the end meets the start as any two frames meet.
+  const std::vector<std::string> common = {"-s", "48x27", "--fps", "10", "--start", "2", "--set", "Palette=Toxic"};
+  std::vector<std::string> straight = common, loop = common;
+  straight.insert(straight.end(), {"-n", "13", "-o", "straight"});
+  loop.insert(loop.end(), {"--duration", "1", "--loop", "0.3", "-o", "loop"});
+  ASSERT_EQ(render(straight).status, 0);
+  const Outcome looped = render(loop);
+  ASSERT_EQ(looped.status, 0) << looped.err;
+  ASSERT_EQ(filesIn(work() / "loop").size(), 10u);
+  auto frame = [](const char* dir, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.png", n);
+    return slurp(work() / dir / name);
+  };
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(frame("loop", n), frame("straight", n + 3)) << "loop frame " << n;
+  EXPECT_EQ(frame("loop", 10), frame("straight", 3)) << "the loop ends on the frame before its start";
+  for (int n = 8; n < 10; ++n) {
+    EXPECT_NE(frame("loop", n), frame("straight", n + 3)) << "crossfaded frame " << n;
+    EXPECT_NE(frame("loop", n), frame("straight", n - 7)) << "crossfaded frame " << n;
   }
 }

@@ -58,13 +58,25 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
                  "how a picture of another shape meets --size: fit (whole picture, transparent bars; the default), "
                  "fill (covers the frame, edges cropped) or stretch")
       ->check(CLI::IsMember({"fit", "fill", "stretch", "letterbox", "crop"}));
+  app.add_option("--start", o.start, "start this many seconds into the input (a video, numbered pictures or the demo)")
+      ->check(CLI::Range(0.0, 1e6));
+  app.add_option("--duration", o.duration, "render this many seconds (instead of --frames)")->check(CLI::Range(0.001, 1e6));
+  app.add_option("--bpm", o.bpm,
+                 "tempo: --set times in beats (16b) count at it, and the plugin gets it as beat information (four "
+                 "beats to the bar)")
+      ->check(CLI::Range(1.0, 999.0));
+  app.add_option("--loop", o.loop,
+                 "make the clip loop seamlessly: its end crossfades into its start over this many seconds (rendered "
+                 "once more at the end)")
+      ->check(CLI::Range(0.001, 60.0));
   bool noAudio = false;
   app.add_flag("--no-audio", noAudio, "no sound in the video (by default a video input's first audio track is kept)");
   app.add_flag("--keep-going", o.keepGoing,
                "a video that ends early or has decoding errors is a warning, not a failure (exit 0)");
   app.add_option("--set", o.sets,
-                 "set a parameter: NAME=VALUE, by name or display name, options by label "
-                 "(--set Palette=Toxic --set \"Render Scale=50%\" --set Block=12); repeatable")
+                 "set a parameter: NAME=VALUE, by name or display name, options by label or 0-based number "
+                 "(--set Palette=Toxic --set \"Render Scale=50%\" --set Block=12); or over time, VALUE@TIME keys "
+                 "with linear ramps (--set \"Intensity=0@0s,3@5s\"; beats with --bpm: 0@0b,3@16b); repeatable")
       ->allow_extra_args(false);
   app.add_option("--plugin", o.plugin, "another FFGL 2 plugin file (.so) to render through");
   app.add_option("--sheet", o.sheet,
@@ -114,6 +126,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   if (noFrames && o.mp4.empty() && o.sheet.empty()) throw UsageError("--no-frames without --mp4 would write nothing");
   if (!o.sheet.empty() && !o.mp4.empty()) throw UsageError("--sheet writes one picture; it does not go with --mp4");
   if (o.outDir.empty()) throw UsageError("--out needs a folder");
+  if (o.frames > 0 && o.duration > 0.0) throw UsageError("--frames and --duration both say how long; give one");
+  if (o.loop > 0.0 && !o.sheet.empty()) throw UsageError("--loop makes a clip; a --sheet is one picture");
   if (o.prefix.find('/') != std::string::npos) throw UsageError("--prefix is a file name prefix, without '/'");
   return std::nullopt;
 }

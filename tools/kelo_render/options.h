@@ -23,6 +23,10 @@ struct Options {
   FitMode fit = FitMode::Fit;        // --fit: how a picture of another shape meets --size
   bool audio = true;                 // --no-audio: no sound in the video
   bool keepGoing = false;            // --keep-going: a source that ends early is a warning, not a failure
+  double start = 0.0;                // --start S: seconds into the input
+  double duration = 0.0;             // --duration S; 0: to the end (or the usual count)
+  std::optional<double> bpm;         // --bpm: beat times in --set, beat information to the plugin
+  double loop = 0.0;                 // --loop S: crossfade the end into the start over S seconds
   std::vector<std::string> sets;     // --set NAME=VALUE, in order
   std::string plugin;                // --plugin FILE; empty: Kelo Torvane
   std::string sheet;                 // --sheet NAME

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "tools/kelo_render/demo_scene.h"
@@ -28,6 +29,14 @@ constexpr uint32_t kSheetTileWidth = 480;
 constexpr int kSheetFrames = 30;
 // Frames of a still picture when --frames is not given.
 constexpr int kStillFrames = 30;
+
+
+std::string secondsText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
 
 }  // namespace
 
@@ -60,19 +69,39 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
   plan.fit = o.fit;
   plan.audio = o.audio;
   plan.keepGoing = o.keepGoing;
-  // Frames the source has at the output rate: a video's length resampled, a sequence's count.
+  // Frames the source has at the output rate from --start on: a video's
+  // length resampled, a sequence's count.
+  const double rate = plan.rate.value();
+  plan.start = o.start;
   std::optional<int> expected;
-  if (source.rate && source.duration) expected = std::max(1, int(std::lround(*source.duration * plan.rate.value())));
-  else if (source.frameCount && (!source.rate || !o.fps)) expected = source.frameCount;
+  if (source.rate && source.duration) {
+    expected = int(std::lround((*source.duration - o.start) * rate));
+  } else if (source.frameCount && (!source.rate || !o.fps)) {
+    expected = *source.frameCount - int(std::lround(o.start * rate));
+  }
+  if (expected && *expected < 1)
+    throw UsageError("--start " + secondsText(o.start) + " s is past the end of the input");
+  plan.loopFrames = o.loop > 0.0 ? std::max(1, int(std::lround(o.loop * rate))) : 0;
+  if (expected && plan.loopFrames) {
+    if (*expected - plan.loopFrames < plan.loopFrames)
+      throw UsageError("the input is too short for --loop " + secondsText(o.loop) +
+                       ": it needs twice the crossfade's length");
+    *expected -= plan.loopFrames;  // the crossfade renders past the clip's end
+  }
   int frames = o.frames;
+  if (o.duration > 0.0) frames = std::max(1, int(std::lround(o.duration * rate)));
   if (frames == 0) {
     if (expected) frames = *expected;
-    else if (source.demo) frames = int(std::lround(kDemoLoopSeconds * plan.rate.value()));
+    else if (source.demo) frames = int(std::lround(kDemoLoopSeconds * rate));
     else if (source.rate) frames = kUntilSourceEnds;
     else frames = kStillFrames;
     if (plan.sheet) frames = std::min(frames, kSheetFrames);
   }
   if (expected) frames = std::min(frames, *expected);
+  if (plan.loopFrames && frames == kUntilSourceEnds)
+    throw UsageError("--loop needs a clip of known length: give --duration");
+  if (plan.loopFrames && plan.loopFrames > frames)
+    throw UsageError("--loop " + secondsText(o.loop) + " is longer than the clip; give a shorter crossfade");
   plan.frames = frames;
 
   if (plan.sheet) {

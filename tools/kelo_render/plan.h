@@ -30,7 +30,9 @@ struct RenderPlan {
   FitMode fit = FitMode::Fit;
   bool audio = true;          // a video input's sound goes into the video output
   bool keepGoing = false;     // a source ending early is a warning only
-  int frames = 0;             // kUntilSourceEnds: every frame the source gives
+  int frames = 0;             // frames written; kUntilSourceEnds: every frame the source gives
+  double start = 0.0;         // seconds into the source of the first frame rendered
+  int loopFrames = 0;         // --loop: rendered after `frames`, crossfaded into the first ones
   bool sheet = false;         // one instance per sheet value, only the last frame kept
   std::string framesFolder;   // numbered PNG frames go here; empty: none
   std::string prefix;         // frame file names: prefix + number + ".png"
@@ -48,6 +50,10 @@ struct RenderPlan {
   std::string framePath(int number) const;
   // The count shown in the summary and the progress bar; 0 when unknown.
   int knownFrames() const { return frames == kUntilSourceEnds ? 0 : frames; }
+  // Frames asked of the source and the plugin.
+  int renderedFrames() const { return frames == kUntilSourceEnds ? frames : frames + loopFrames; }
+  // Seconds of the clip at frame `index` (0 first): what --set keys count in.
+  double clipTime(int index) const { return double(index) * double(rate.den) / double(rate.num); }
 };
 
 // `sheetName` is the sheet parameter's name when --sheet was given (it names

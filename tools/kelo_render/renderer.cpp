@@ -18,6 +18,8 @@
 #include "host/gl_context.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
+#include "tools/kelo_render/automation.h"
+#include "tools/kelo_render/crossfade.h"
 #include "tools/kelo_render/demo_scene.h"
 #include "tools/kelo_render/encoder.h"
 #include "tools/kelo_render/errors.h"
@@ -177,6 +179,8 @@ struct Prepared {
   LoadedPlugin plugin;
   ParamTable table;
   std::vector<ParamValue> settings;       // --set, in order
+  std::vector<Automation> automations;    // --set with keys over time
+  std::optional<double> bpm;              // --bpm
   const ParamInfo* sheetParam = nullptr;  // --sheet
   std::vector<ParamValue> sheetValues;
   std::unique_ptr<FrameSource> source;
@@ -234,6 +238,8 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source.describe().c_str(),
               sizeText(plan.width, plan.height).c_str(), totalShown ? "" : "all ",
               totalShown ? std::to_string(plan.frames).c_str() : "", plan.rate.text().c_str(), p.plugin.name.c_str());
+  if (plan.loopFrames)
+    std::printf("loop: %d more frames rendered past the end and crossfaded into the start\n", plan.loopFrames);
   if (plan.sheet)
     std::printf("contact sheet of %s: %zu values, frame %d\n", p.sheetParam->shownName().c_str(), p.sheetValues.size(),
                 plan.frames);
@@ -249,28 +255,55 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
     job.height = plan.height;
     job.rate = plan.rate;
     job.video = plan.videoOptions;
-    if (plan.audio && source.hasAudio() && totalShown) {
+    if (plan.audio && source.hasAudio() && totalShown && plan.loopFrames == 0) {
       job.audioFrom = source.files().front();
+      job.audioStart = plan.start;
       job.audioDuration = double(plan.frames) / plan.fps();
+    } else if (plan.audio && source.hasAudio() && plan.loopFrames) {
+      std::printf("the looped video has no sound: a crossfaded loop does not carry the input's\n");
     }
     encoder.start(encoderCommand(job), Subprocess::Direction::WriteStdin);
   }
 
-  ProgressBar bar(stdout, totalShown, showProgress && plan.frames > 1);
+  const int toRender = plan.renderedFrames();
+  ProgressBar bar(stdout, plan.knownFrames() ? toRender : 0, showProgress && toRender > 1);
   const auto started = std::chrono::steady_clock::now();
   source.begin(plan);
+
+  // One output frame: into the video and the frame set, in order.
+  std::string firstFrame, lastFrame;
+  int written = 0;
+  auto emit = [&](int number, Image& frame) {
+    ++written;
+    if (encoder.running()) {
+      Image flat = frame;
+      if (straightAlpha) unpremultiply(flat);
+      else flattenOver(flat, 0, 0, 0);
+      if (!encoder.write(flat.rgba.data(), flat.rgba.size()))
+        throw Error("ffmpeg stopped while encoding " + plan.video + ":\n  " + encoder.errorText());
+    }
+    if (!plan.framesFolder.empty()) {
+      unpremultiply(frame);
+      writePng(frameSet.stagingPath(plan.frameName(number)), frame);
+      if (firstFrame.empty()) firstFrame = plan.framePath(number);
+      lastFrame = plan.framePath(number);
+    }
+  };
 
   host::InputTexture input;
   Image picture;
   std::vector<Image> lastFrames(slots.size());
-  std::string firstFrame, lastFrame, stateWarning;
+  std::string stateWarning;
+  Crossfade crossfade(plan.frames, plan.loopFrames);
   int rendered = 0;
-  while (rendered < plan.frames && !interrupted() && source.next(picture)) {
+  while (rendered < toRender && !interrupted() && source.next(picture)) {
     flipRows(picture);  // GL rows go bottom up
     input.upload(picture.width, picture.height, picture.rgba);
-    const double hostTime = plan.hostTime(rendered);
+    const double hostTime = plan.hostTime(rendered), clipTime = plan.clipTime(rendered);
     for (size_t s = 0; s < slots.size(); ++s) {
       host::HostSession& session = *slots[s].session;
+      if (!applyAutomation(p.plugin.library, session.instance(), p.automations, p.bpm, clipTime))
+        throw Error("the plugin refused a --set value or the beat information at frame " + std::to_string(rendered + 1));
       if (session.process(&input, hostTime) != FF_SUCCESS)
         throw Error("the plugin failed to render frame " + std::to_string(rendered + 1));
       if (stateWarning.empty() && !session.violations().empty()) {
@@ -283,37 +316,23 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
       out.rgba = session.output().read();
       flipRows(out);
     }
+    if (!plan.sheet)
+      for (auto& [number, frame] : crossfade.take(rendered, lastFrames[0])) emit(number, frame);
     ++rendered;
-    if (!plan.sheet) {
-      Image& frame = lastFrames[0];
-      if (encoder.running()) {
-        Image flat = frame;
-        if (straightAlpha) unpremultiply(flat);
-        else flattenOver(flat, 0, 0, 0);
-        if (!encoder.write(flat.rgba.data(), flat.rgba.size()))
-          throw Error("ffmpeg stopped while encoding " + plan.video + ":\n  " + encoder.errorText());
-      }
-      if (!plan.framesFolder.empty()) {
-        unpremultiply(frame);
-        writePng(frameSet.stagingPath(plan.frameName(rendered)), frame);
-        if (firstFrame.empty()) firstFrame = plan.framePath(rendered);
-        lastFrame = plan.framePath(rendered);
-      }
-    }
     bar.update(rendered);
   }
   bar.finish();
   // Stopped by Ctrl-C: the frames rendered so far are this run's set.
   if (interrupted()) {
-    if (rendered > 0 && !plan.framesFolder.empty()) frameSet.commit();
+    if (written > 0 && !plan.framesFolder.empty()) frameSet.commit();
     throw Error("interrupted");
   }
   if (rendered == 0) throw Error("the input gave no frames");
   // A damaged or truncated video: said with the counts once the outputs are written.
-  const int missing = plan.frames != kUntilSourceEnds && rendered < plan.frames ? plan.frames - rendered : 0;
+  const int missing = plan.frames != kUntilSourceEnds && rendered < toRender ? toRender - rendered : 0;
   std::string shortfall;
   if (missing > 0)
-    shortfall = "the input ended after " + std::to_string(rendered) + " of " + std::to_string(plan.frames) +
+    shortfall = "the input ended after " + std::to_string(rendered) + " of " + std::to_string(toRender) +
                 " frames (" + std::to_string(missing) + " missing)";
   if (source.decodeErrors() > 0)
     shortfall += (shortfall.empty() ? "ffmpeg" : "; ffmpeg") + std::string(" reported ") +
@@ -330,8 +349,8 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   if (!plan.framesFolder.empty()) {
     const size_t stale = frameSet.commit();
     std::printf("frames: %s", absolute(firstFrame).c_str());
-    if (rendered > 1) std::printf(" ... %s", fs::path(lastFrame).filename().c_str());
-    std::printf(" (%d)", rendered);
+    if (written > 1) std::printf(" ... %s", fs::path(lastFrame).filename().c_str());
+    std::printf(" (%d)", written);
     if (stale) std::printf("; %zu frames of an earlier run removed", stale);
     std::printf("\n");
   }
@@ -369,12 +388,19 @@ int run(const Options& o) {
   }
 
   // Parameters first: a typo costs nothing.
-  for (const std::string& s : o.sets) p.settings.push_back(p.table.parseAssignment(s));
+  p.bpm = o.bpm;
+  for (const std::string& s : o.sets) {
+    if (isAutomation(s)) p.automations.push_back(parseAutomation(p.table, s, o.bpm));
+    else p.settings.push_back(p.table.parseAssignment(s));
+  }
   std::string sheetName;
   if (!o.sheet.empty()) {
     p.sheetParam = &p.table.require(o.sheet);
     for (const ParamValue& s : p.settings)
       if (s.index == p.sheetParam->index)
+        throw UsageError("--set " + p.sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
+    for (const Automation& a : p.automations)
+      if (a.param->index == p.sheetParam->index)
         throw UsageError("--set " + p.sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
     p.sheetValues = p.table.sheetValues(*p.sheetParam, o.sheetSteps);
     sheetName = p.sheetParam->name.empty() ? o.sheet : p.sheetParam->name;

@@ -100,7 +100,7 @@ class DemoSource : public FrameSource {
     index_ = 0;
   }
   bool next(Image& frame) override {
-    frame = drawDemoScene(plan_.width, plan_.height, double(index_++) * double(plan_.rate.den) / double(plan_.rate.num));
+    frame = drawDemoScene(plan_.width, plan_.height, plan_.start + plan_.clipTime(index_++));
     return true;
   }
 
@@ -149,7 +149,7 @@ class SequenceSource : public FrameSource {
   std::optional<int> frameCount() const override { return int(files_.size()); }
   void begin(const RenderPlan& plan) override {
     plan_ = plan;
-    index_ = 0;
+    index_ = size_t(std::max(0L, std::lround(plan.start * plan.rate.value())));
   }
   bool next(Image& frame) override {
     if (index_ >= files_.size()) return false;
@@ -287,8 +287,14 @@ class VideoSource : public FrameSource {
     // the output size; raw premultiplied-to-be RGBA on a pipe.
     const Placement where = placePicture(info_.width, info_.height, plan.width, plan.height, plan.fit);
     const std::string filter = "fps=" + plan.rate.text() + "," + placementFilter(where, plan.width, plan.height);
-    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin", "-i", path_, "-map", "0:v:0", "-vf", filter};
-    if (plan.frames != kUntilSourceEnds) argv.insert(argv.end(), {"-frames:v", std::to_string(plan.frames)});
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin"};
+    if (plan.start > 0.0) {
+      char start[32];
+      std::snprintf(start, sizeof start, "%.6f", plan.start);
+      argv.insert(argv.end(), {"-ss", start});
+    }
+    argv.insert(argv.end(), {"-i", path_, "-map", "0:v:0", "-vf", filter});
+    if (plan.frames != kUntilSourceEnds) argv.insert(argv.end(), {"-frames:v", std::to_string(plan.renderedFrames())});
     argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     decoder_.start(argv, Subprocess::Direction::ReadStdout);
     delivered_ = 0;
