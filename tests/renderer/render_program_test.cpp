@@ -618,3 +618,14 @@ TEST(RenderProgram, ALoopEndsOnTheFrameBeforeItsStart) {
     EXPECT_NE(frame("loop", n), frame("straight", n - 7)) << "crossfaded frame " << n;
   }
 }
+
+TEST(RenderProgram, APreviewWritesOnePictureOfItsTime) {
+  const Outcome r = render({"--preview", "1.5", "-s", "48x27", "-o", "preview"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(filesIn(work() / "preview"), (std::set<std::string>{"preview_1.5s.png"}));
+  const Png png = readPng(work() / "preview" / "preview_1.5s.png");
+  EXPECT_EQ(png.width, 48);
+  EXPECT_EQ(png.height, 27);
+  EXPECT_NE(r.out.find("frame at 1.5 s, after 8 frames of warm-up"), std::string::npos) << r.out;
+  EXPECT_EQ(render({"--preview", "1", "--video", "x.mp4"}).status, 2);
+}

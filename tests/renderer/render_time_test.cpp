@@ -167,3 +167,36 @@ TEST(RenderPlan, StartDurationAndLoopSetWhatIsRendered) {
   EXPECT_THROW(render::planRender(parse({"--loop", "6"}), clip), render::UsageError);
   EXPECT_THROW(render::planRender(parse({"--duration", "1", "--loop", "2"}), demo), render::UsageError);
 }
+
+TEST(RenderPlan, APreviewIsOneSmallFrameAfterItsWarmUp) {
+  render::SourceFacts clip;
+  clip.width = 1920;
+  clip.height = 1080;
+  clip.rate = render::Rational{25, 1};
+  clip.duration = 10.0;
+  struct Case {
+    std::vector<std::string> args;
+    int frames;
+    double clipStart, start;
+    uint32_t width;
+    const char* path;
+  };
+  const Case cases[] = {
+      {{"--preview", "4"}, 9, 4.0 - 8 / 25.0, 4.0 - 8 / 25.0, 480, "out/preview_4s.png"},
+      {{"--preview", "0.1", "-o", "p"}, 3, 0.02, 0.02, 480, "p/preview_0.1s.png"},  // only two frames lie before it
+      {{"--preview", "0"}, 1, 0.0, 0.0, 480, "out/preview_0s.png"},
+      {{"--preview", "2", "--start", "5", "-s", "640x360"}, 9, 2.0 - 8 / 25.0, 7.0 - 8 / 25.0, 640, "out/preview_2s.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const render::RenderPlan plan = render::planRender(parse(c.args), clip);
+    EXPECT_EQ(plan.frames, c.frames);
+    EXPECT_NEAR(plan.clipStart, c.clipStart, 1e-9);
+    EXPECT_NEAR(plan.start, c.start, 1e-9);
+    EXPECT_NEAR(plan.clipTime(plan.frames - 1), std::stod(c.args[1]), 1e-9) << "the last frame is the one asked for";
+    EXPECT_EQ(plan.width, c.width);
+    EXPECT_EQ(plan.previewPath, c.path);
+    EXPECT_TRUE(plan.framesFolder.empty());
+  }
+  EXPECT_THROW(render::planRender(parse({"--preview", "12"}), clip), render::UsageError);
+}

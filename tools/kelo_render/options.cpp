@@ -69,6 +69,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
                  "make the clip loop seamlessly: its end crossfades into its start over this many seconds (rendered "
                  "once more at the end)")
       ->check(CLI::Range(0.001, 60.0));
+  app.add_option("--preview", o.preview,
+                 "write one picture, OUT/preview_Ts.png, of the frame at T seconds (after the few frames before it "
+                 "that the effect's history needs), at most 480 wide unless --size says otherwise")
+      ->check(CLI::Range(0.0, 1e6));
   bool noAudio = false;
   app.add_flag("--no-audio", noAudio, "no sound in the video (by default a video input's first audio track is kept)");
   app.add_flag("--keep-going", o.keepGoing,
@@ -128,6 +132,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   if (o.outDir.empty()) throw UsageError("--out needs a folder");
   if (o.frames > 0 && o.duration > 0.0) throw UsageError("--frames and --duration both say how long; give one");
   if (o.loop > 0.0 && !o.sheet.empty()) throw UsageError("--loop makes a clip; a --sheet is one picture");
+  if (o.preview && (!o.sheet.empty() || !o.mp4.empty() || o.loop > 0.0 || o.frames > 0 || o.duration > 0.0))
+    throw UsageError("--preview writes one picture; it does not go with --sheet, --video, --loop, --frames or --duration");
   if (o.prefix.find('/') != std::string::npos) throw UsageError("--prefix is a file name prefix, without '/'");
   return std::nullopt;
 }

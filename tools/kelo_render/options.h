@@ -27,6 +27,7 @@ struct Options {
   double duration = 0.0;             // --duration S; 0: to the end (or the usual count)
   std::optional<double> bpm;         // --bpm: beat times in --set, beat information to the plugin
   double loop = 0.0;                 // --loop S: crossfade the end into the start over S seconds
+  std::optional<double> preview;     // --preview T: one small picture of the frame at T seconds
   std::vector<std::string> sets;     // --set NAME=VALUE, in order
   std::string plugin;                // --plugin FILE; empty: Kelo Torvane
   std::string sheet;                 // --sheet NAME

@@ -42,6 +42,7 @@ void checkOutputs(const RenderPlan& plan, const ReadFiles& inputs) {
     refuseFolderPath("contact sheet", plan.sheetPath);
     refuseFileOverInput("the contact sheet", plan.sheetPath, inputs);
   }
+  if (!plan.previewPath.empty()) refuseFileOverInput("the preview", plan.previewPath, inputs);
   if (!plan.framesFolder.empty()) {
     if (!inputs.folder.empty() && samePath(plan.framesFolder, inputs.folder))
       throw UsageError("--out " + plan.framesFolder +

@@ -57,7 +57,7 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
   if (plan.width == 0) {
     plan.width = source.width ? source.width : 960;
     plan.height = source.height ? source.height : 540;
-    if (plan.sheet && plan.width > kSheetTileWidth) {
+    if ((plan.sheet || o.preview) && plan.width > kSheetTileWidth) {
       plan.height = std::max<uint32_t>(16, uint32_t(std::lround(plan.height * double(kSheetTileWidth) / plan.width)));
       plan.width = kSheetTileWidth;
     }
@@ -73,14 +73,20 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
   // length resampled, a sequence's count.
   const double rate = plan.rate.value();
   plan.start = o.start;
+  if (o.preview) {  // the warm-up frames come from before T, never before the clip's start
+    const int warmup = std::min(kPreviewWarmup, int(std::floor(*o.preview * rate + 1e-9)));
+    plan.clipStart = *o.preview - warmup / rate;
+    plan.start = o.start + plan.clipStart;
+  }
   std::optional<int> expected;
   if (source.rate && source.duration) {
-    expected = int(std::lround((*source.duration - o.start) * rate));
+    expected = int(std::lround((*source.duration - plan.start) * rate));
   } else if (source.frameCount && (!source.rate || !o.fps)) {
-    expected = *source.frameCount - int(std::lround(o.start * rate));
+    expected = *source.frameCount - int(std::lround(plan.start * rate));
   }
   if (expected && *expected < 1)
-    throw UsageError("--start " + secondsText(o.start) + " s is past the end of the input");
+    throw UsageError((o.preview ? "--preview " + secondsText(*o.preview) : "--start " + secondsText(o.start)) +
+                     " s is past the end of the input");
   plan.loopFrames = o.loop > 0.0 ? std::max(1, int(std::lround(o.loop * rate))) : 0;
   if (expected && plan.loopFrames) {
     if (*expected - plan.loopFrames < plan.loopFrames)
@@ -89,6 +95,7 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
     *expected -= plan.loopFrames;  // the crossfade renders past the clip's end
   }
   int frames = o.frames;
+  if (o.preview) frames = int(std::lround((*o.preview - plan.clipStart) * rate)) + 1;
   if (o.duration > 0.0) frames = std::max(1, int(std::lround(o.duration * rate)));
   if (frames == 0) {
     if (expected) frames = *expected;
@@ -104,7 +111,9 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
     throw UsageError("--loop " + secondsText(o.loop) + " is longer than the clip; give a shorter crossfade");
   plan.frames = frames;
 
-  if (plan.sheet) {
+  if (o.preview) {
+    plan.previewPath = (fs::path(o.outDir) / ("preview_" + secondsText(*o.preview) + "s.png")).string();
+  } else if (plan.sheet) {
     plan.sheetPath = (fs::path(o.outDir) / ("sheet_" + safeFileName(sheetName) + ".png")).string();
   } else {
     if (o.writeFrames) plan.framesFolder = o.outDir;

@@ -21,6 +21,11 @@ struct SourceFacts {
   std::optional<double> duration;  // a video's length in seconds, when its container says
 };
 
+// Frames rendered before a preview's frame: the mask stabiliser's two
+// frames of warm-up, and a few more for the motion trail and the inertia
+// spring to have a past.
+constexpr int kPreviewWarmup = 8;
+
 // Frames until the source ends (a video of unknown length).
 constexpr int kUntilSourceEnds = INT_MAX;
 
@@ -40,6 +45,8 @@ struct RenderPlan {
   std::string video;          // the encoded video; empty: none
   VideoOptions videoOptions;
   std::string sheetPath;      // the contact sheet; empty: none
+  std::string previewPath;    // --preview: the one picture written, of the last frame; empty: none
+  double clipStart = 0.0;     // clip time of the first frame rendered (a preview's warm-up starts before T)
 
   // Host time of frame `index` (0 first): one frame step after the start,
   // so the first frame already has a time step.
@@ -53,7 +60,7 @@ struct RenderPlan {
   // Frames asked of the source and the plugin.
   int renderedFrames() const { return frames == kUntilSourceEnds ? frames : frames + loopFrames; }
   // Seconds of the clip at frame `index` (0 first): what --set keys count in.
-  double clipTime(int index) const { return double(index) * double(rate.den) / double(rate.num); }
+  double clipTime(int index) const { return clipStart + double(index) * double(rate.den) / double(rate.num); }
 };
 
 // `sheetName` is the sheet parameter's name when --sheet was given (it names

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -196,6 +197,7 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   MadeFolder madeFolders;
   if (!plan.framesFolder.empty()) prepareFolder(plan.framesFolder, "output folder", madeFolders);
   if (!plan.sheetPath.empty()) prepareFolder(fs::path(plan.sheetPath).parent_path().string(), "output folder", madeFolders);
+  if (!plan.previewPath.empty()) prepareFolder(fs::path(plan.previewPath).parent_path().string(), "output folder", madeFolders);
   std::unique_ptr<PendingFile> videoFile;
   if (!plan.video.empty()) {
     const fs::path parent = fs::path(plan.video).parent_path();
@@ -316,7 +318,7 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
       out.rgba = session.output().read();
       flipRows(out);
     }
-    if (!plan.sheet)
+    if (!plan.sheet && plan.previewPath.empty())
       for (auto& [number, frame] : crossfade.take(rendered, lastFrames[0])) emit(number, frame);
     ++rendered;
     bar.update(rendered);
@@ -340,6 +342,12 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
                  source.decodeErrorText(1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+  if (!plan.previewPath.empty() && missing == 0) {
+    unpremultiply(lastFrames[0]);
+    writePng(plan.previewPath, lastFrames[0]);
+    std::printf("preview: %s (frame at %s s, after %d frames of warm-up)\n", absolute(plan.previewPath).c_str(),
+                ParamTable::formatNumber(float(plan.clipTime(rendered - 1))).c_str(), rendered - 1);
+  }
   if (plan.sheet) {
     std::vector<SheetTile> tiles;
     for (size_t s = 0; s < slots.size(); ++s) tiles.push_back(SheetTile{slots[s].label, std::move(lastFrames[s])});
@@ -382,8 +390,12 @@ int run(const Options& o) {
   p.plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
   p.table = ParamTable::fromPlugin(p.plugin.library);
   if (o.listParams) {
+    // Kelo Torvane's units that a number alone does not tell.
+    static const std::map<std::string, std::string> kTorvaneNotes = {
+        {"Block", "cell size in pixels of a 1080-line picture; cells scale with the output (Block 12 is 8 pixels at 720 lines)"}};
     std::printf("%s (%s): %zu parameters\n%s", p.plugin.name.c_str(), p.plugin.path.c_str(), p.table.params().size(),
-                p.table.listing().c_str());
+                p.table.listing(p.plugin.name == "Kelo Torvane" ? kTorvaneNotes : std::map<std::string, std::string>{})
+                    .c_str());
     return 0;
   }
 
