@@ -68,7 +68,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   app.add_option("--loop", o.loop,
                  "make the clip loop seamlessly: its end crossfades into its start over this many seconds (rendered "
                  "once more at the end)")
-      ->check(CLI::Range(0.001, 60.0));
+      ->check(CLI::Range(0.001, 60.0))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--preview", o.preview,
                  "write one picture, OUT/preview_Ts.png, of the frame at T seconds (after the few frames before it "
                  "that the effect's history needs), at most 480 wide unless --size says otherwise")
