@@ -36,7 +36,7 @@ void refuseFolderPath(const std::string& what, const std::string& path) {
 void checkOutputs(const RenderPlan& plan, const ReadFiles& inputs) {
   if (!plan.video.empty()) {
     refuseFolderPath("video", plan.video);
-    refuseFileOverInput("--mp4", plan.video, inputs);
+    refuseFileOverInput("--video", plan.video, inputs);
   }
   if (!plan.sheetPath.empty()) {
     refuseFolderPath("contact sheet", plan.sheetPath);
