@@ -12,11 +12,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,40 +177,68 @@ double timeCopy(Size s, int frames) {
   return median(wall);
 }
 
-std::vector<Size> parseSizes(const char* text) {
+// "1280x720,1920x1080" -> sizes; throws CLI::ValidationError for anything else.
+std::vector<Size> parseSizes(const std::string& text) {
   std::vector<Size> sizes;
-  std::string s = text;
   size_t start = 0;
-  while (start < s.size()) {
-    size_t end = s.find(',', start);
-    if (end == std::string::npos) end = s.size();
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
     unsigned w = 0, h = 0;
-    if (std::sscanf(s.substr(start, end - start).c_str(), "%ux%u", &w, &h) == 2 && w > 0 && h > 0)
-      sizes.push_back(Size{w, h});
+    char x = 0, extra = 0;
+    if (std::sscanf(item.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w == 0 || h == 0)
+      throw CLI::ValidationError("--sizes", "takes WIDTHxHEIGHT[,WIDTHxHEIGHT...], not \"" + item + "\"");
+    sizes.push_back(Size{w, h});
     start = end + 1;
   }
   return sizes;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct BenchOptions {
   std::string plugin = KELO_DEFAULT_PLUGIN;
   int frames = kWindow;
   std::vector<Size> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
   std::vector<std::string> sets;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc) plugin = argv[++i];
-    else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
-    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
-      frames = kWindow * std::max(1, (std::atoi(argv[++i]) + kWindow - 1) / kWindow);
-    else if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = parseSizes(argv[++i]);
-    else {
-      std::fprintf(stderr, "usage: %s [--plugin FILE] [--frames N] [--sizes WxH,WxH...] [--set NAME=VALUE]...\n",
-                   argv[0]);
-      return 2;
-    }
+};
+
+// Parses argv like kelo_render does (CLI11). Returns an exit code when the
+// program should stop at once: 0 after --help, 2 for a bad command line.
+std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
+  CLI::App app{"Measures the plugin's frame time at several output sizes next to a plain texture copy drawn by the "
+               "same host in the same run. Figures, not a test.",
+               "kelo_bench"};
+  std::string sizes;
+  app.add_option("--plugin", o.plugin, "the FFGL 2 plugin file to measure")->capture_default_str();
+  app.add_option("--frames", o.frames, "measured frames per median, rounded up to a multiple of 30")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--sizes", sizes, "output sizes, WIDTHxHEIGHT separated by commas (default 1280x720,1920x1080,3840x2160)");
+  app.add_option("--set", o.sets, "a parameter for every measured instance: NAME=VALUE, as kelo_render takes it; repeatable")
+      ->allow_extra_args(false);
+  try {
+    app.parse(argc, argv);
+    if (!sizes.empty()) o.sizes = parseSizes(sizes);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "kelo_bench: error: %s (kelo_bench --help lists the options)\n", e.what());
+    return 2;
   }
+  o.frames = kWindow * ((o.frames + kWindow - 1) / kWindow);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchOptions options;
+  if (const auto code = parseCommandLine(argc, argv, options)) return *code;
+  const std::string& plugin = options.plugin;
+  const int frames = options.frames;
+  const std::vector<Size>& sizes = options.sizes;
+  const std::vector<std::string>& sets = options.sets;
 
   setenv("FX_PASS_TIMES", "1", 1);  // read by the plugin when it loads
   g_passTimes.start();

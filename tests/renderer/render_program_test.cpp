@@ -6,9 +6,11 @@
 #include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -264,4 +266,366 @@ TEST(RenderProgram, VideoInAndOutThroughFfmpeg) {
   const Outcome probe = runCommand("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                            "stream=width,height,nb_read_frames", "-of", "csv=p=0", "video/out.mp4"});
   EXPECT_EQ(probe.out, "64,36,5\n") << probe.err;
+}
+
+// Every file under the work folder with its bytes: what a refused run must leave as it was.
+std::map<std::string, std::string> snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(work()))
+    if (e.is_regular_file()) files[fs::relative(e.path(), work()).string()] = slurp(e.path());
+  return files;
+}
+
+struct RefusalCase {
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+TEST(RenderProgram, OutputsThatWouldDestroyAnInputOrCannotBeWrittenAreRefusedBeforeAnythingIsWritten) {
+  fs::create_directories(work() / "refuse" / "shots");
+  fs::create_directories(work() / "refuse" / "a_folder");
+  const Outcome made = runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x18:rate=10",
+                                             "-frames:v", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "refuse/clip.mp4"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x18:rate=10", "-frames:v",
+                                  "2", "-start_number", "1", "refuse/shots/frame_%04d.png"})
+                .status,
+            0);
+  fs::create_symlink("clip.mp4", work() / "refuse" / "link.mp4");
+  const RefusalCase cases[] = {
+      {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/clip.mp4"}, 2, "is an input of this render"},
+      {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/./link.mp4"}, 2, "is an input of this render"},
+      {{"refuse/shots", "-o", "refuse/shots"}, 2, "is the input folder"},
+      {{"refuse/shots/", "-o", "refuse/shots/../shots"}, 2, "is the input folder"},
+      {{"refuse/shots/frame_%04d.png", "-o", "refuse/shots"}, 2, "holds the input refuse/shots/frame_0001.png"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--mp4", "refuse/a_folder"}, 1, "it is a folder"},
+      {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/new/"}, 1, "it is a folder"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mp4", "--codec", "hap"}, 2,
+       "HAP (--codec hap) goes in a .mov file, not \"refuse/new/x.mp4\"; a .mp4 file takes --codec h264"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mov", "--codec", "prores_4444", "--crf", "20"}, 2,
+       "--crf does not apply to ProRes 4444; its setting is --quality"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.avi"}, 2, "goes in a .mp4, .mov, .mkv file"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--codec", "hap"}, 2, "give --video FILE"},
+      {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mov", "--codec", "dnxhd"}, 2,
+       "unknown codec \"dnxhd\"; the codecs are: h264, hap, hap_alpha, hap_q, prores_4444"},
+  };
+  const auto before = snapshot();
+  for (const RefusalCase& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome r = render(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_EQ(snapshot(), before) << "a refused run changed or left files";
+    EXPECT_FALSE(fs::exists(work() / "refuse" / "out"));
+    EXPECT_FALSE(fs::exists(work() / "refuse" / "new"));
+  }
+  // A different prefix in the same folder as a pattern's pictures is no threat to them.
+  const Outcome beside = render({"refuse/shots/frame_%04d.png", "-o", "refuse/shots", "--prefix", "fire_", "-s", "32x18"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(filesIn(work() / "refuse" / "shots"),
+            (std::set<std::string>{"fire_0001.png", "fire_0002.png", "frame_0001.png", "frame_0002.png"}));
+  EXPECT_EQ(slurp(work() / "refuse" / "shots" / "frame_0001.png"), before.at("refuse/shots/frame_0001.png"));
+}
+
+TEST(RenderProgram, AFramesFolderHoldsOneRunsFramesOnly) {
+  fs::create_directories(work() / "set");
+  std::ofstream(work() / "set" / "notes.txt") << "mine\n";
+  ASSERT_EQ(runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x18", "-frames:v", "1",
+                                  "set_input.png"})
+                .status,
+            0);
+  ASSERT_EQ(render({"set_input.png", "-o", "set", "-n", "3"}).status, 0);
+  EXPECT_EQ(filesIn(work() / "set"), (std::set<std::string>{"frame_0001.png", "frame_0002.png", "frame_0003.png", "notes.txt"}));
+  const std::string firstRunFrame = slurp(work() / "set" / "frame_0001.png");
+  // Fewer frames with another palette: the third frame of the first run goes, the rest is the new run's.
+  const Outcome second = render({"set_input.png", "-o", "set", "-n", "2", "--set", "Palette=Toxic"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("1 frames of an earlier run removed"), std::string::npos) << second.out;
+  EXPECT_EQ(filesIn(work() / "set"), (std::set<std::string>{"frame_0001.png", "frame_0002.png", "notes.txt"}));
+  EXPECT_NE(slurp(work() / "set" / "frame_0001.png"), firstRunFrame);
+  // A run that fails leaves the set as it was (a plugin that does not compile fails before the first frame).
+  const auto before = snapshot();
+  EXPECT_EQ(render({"-o", "set", "--plugin", testenv::brokenPluginPath(), "-s", "32x18", "-n", "1"}).status, 1);
+  EXPECT_EQ(snapshot(), before);
+}
+
+namespace {
+
+// A spot of a frame: red (the marker), transparent (a letterbox bar) or neither.
+struct Spot {
+  int x, y;
+  enum { Red, Clear, Opaque } kind;
+};
+
+struct FootageCase {
+  const char* what;
+  std::vector<std::vector<std::string>> make;  // ffmpeg arguments that make the input
+  std::vector<std::string> args;               // the render's, after the input
+  int status;
+  const char* err;  // part of standard error ("" for none)
+  int frames, width, height;
+  std::vector<Spot> spots;              // in the first frame
+  std::vector<std::string> videoHas;    // ffprobe's "key=value" lines of the video output
+  std::vector<std::string> videoLacks;
+};
+
+std::vector<std::string> lavfi(const std::string& graph, const std::vector<std::string>& rest) {
+  std::vector<std::string> a = {"-v", "error", "-y", "-f", "lavfi", "-i", graph};
+  a.insert(a.end(), rest.begin(), rest.end());
+  return a;
+}
+
+// Blue with a red 8x4 marker in the top-left corner.
+const std::string kMarked = "color=blue:size=32x16:rate=25,drawbox=x=0:y=0:w=8:h=4:color=red:t=fill";
+
+bool isRed(const Png& png, int x, int y) {
+  const uint8_t* p = &png.rgba[(size_t(y) * size_t(png.width) + size_t(x)) * 4];
+  return p[0] > 180 && p[1] < 80 && p[2] < 80 && p[3] == 255;
+}
+bool isClear(const Png& png, int x, int y) { return png.rgba[(size_t(y) * size_t(png.width) + size_t(x)) * 4 + 3] == 0; }
+
+}  // namespace
+
+TEST(RenderProgram, FootageKeepsItsShapeTimingAndSound) {
+  // Mix=0 passes the input through the plugin unchanged, so the frames show
+  // where the picture landed.
+  using S = Spot;
+  const std::vector<std::string> yuv444 = {"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+  auto h264 = [&](std::vector<std::string> rest) {  // the output file stays last
+    rest.insert(rest.end() - 1, yuv444.begin(), yuv444.end());
+    return rest;
+  };
+  const FootageCase cases[] = {
+      {"rotation 90: turned upright, the top-left marker at the bottom left",
+       {lavfi(kMarked, h264({"-frames:v", "2", "in.mp4"})),
+        {"-v", "error", "-y", "-i", "in.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", "rot.mp4"}},
+       {"rot.mp4"}, 0, "", 2, 16, 32, {{1, 31, S::Red}, {1, 1, S::Opaque}, {14, 31, S::Opaque}}, {}, {}},
+      {"sample aspect 2:1: shown twice as wide",
+       {lavfi(kMarked + ",setsar=2", h264({"-frames:v", "2", "sar.mp4"}))},
+       {"sar.mp4"}, 0, "", 2, 64, 16, {{15, 1, S::Red}, {17, 1, S::Opaque}}, {}, {}},
+      {"--size of another shape: fitted whole, transparent bars",
+       {lavfi(kMarked, h264({"-frames:v", "1", "wide.mp4"}))},
+       {"wide.mp4", "-s", "32x32"}, 0, "", 1, 32, 32, {{16, 2, S::Clear}, {16, 29, S::Clear}, {1, 9, S::Red}}, {}, {}},
+      {"--fit fill: covers the frame, the sides cropped",
+       {lavfi(kMarked, h264({"-frames:v", "1", "wide.mp4"}))},
+       {"wide.mp4", "-s", "32x32", "--fit", "fill"}, 0, "", 1, 32, 32, {{16, 0, S::Opaque}, {0, 0, S::Opaque}}, {}, {}},
+      {"--fit stretch",
+       {lavfi(kMarked, h264({"-frames:v", "1", "wide.mp4"}))},
+       {"wide.mp4", "-s", "32x32", "--fit", "stretch"}, 0, "", 1, 32, 32, {{1, 1, S::Red}, {6, 6, S::Red}, {16, 9, S::Opaque}}, {}, {}},
+      {"a still picture is fitted the same way",
+       {lavfi(kMarked, {"-frames:v", "1", "still.png"})},
+       {"still.png", "-s", "32x32", "-n", "1"}, 0, "", 1, 32, 32, {{16, 2, S::Clear}, {1, 9, S::Red}}, {}, {}},
+      {"variable frame rate: 10 frames over 0.6 s come out as 15 at 25 fps",
+       {lavfi("testsrc=size=32x16:rate=25", {"-frames:v", "10", "-vf", "setpts='(N+if(gte(N,5),5,0))/25/TB'",
+                                             "-fps_mode", "vfr", "-c:v", "libx264", "vfr.mp4"})},
+       {"vfr.mp4", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
+       {"nb_frames=15", "duration=0.600000", "r_frame_rate=25/1"}, {}},
+      {"--fps resamples time: 0.4 s at 50 fps is 20 frames",
+       {lavfi("testsrc=size=32x16:rate=25", h264({"-frames:v", "10", "ten.mp4"}))},
+       {"ten.mp4", "--fps", "50", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
+       {"nb_frames=20", "r_frame_rate=50/1"}, {}},
+      {"--start and --duration trim a video",
+       {lavfi("testsrc=size=32x16:rate=25", h264({"-frames:v", "10", "ten.mp4"}))},
+       {"ten.mp4", "--start", "0.12", "--duration", "0.2", "--no-frames", "--video", "out.mp4"}, 0, "", 0, 0, 0, {},
+       {"nb_frames=5"}, {}},
+      {"24000/1001 stays exact",
+       {lavfi("testsrc=size=32x16:rate=24000/1001", h264({"-frames:v", "3", "ntsc.mp4"}))},
+       {"ntsc.mp4", "--no-frames", "--video", "out.mov"}, 0, "", 0, 0, 0, {}, {"r_frame_rate=24000/1001", "nb_frames=3"}, {}},
+      {"sound is kept, and an odd size padded to even in H.264",
+       {{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=33x19:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+         "-t", "0.4", "-c:v", "libx264", "-pix_fmt", "yuv444p", "-c:a", "aac", "sound.mp4"}},
+       {"sound.mp4", "--video", "out.mp4"}, 0, "", 10, 33, 19, {}, {"codec_type=audio", "width=34", "height=20"}, {}},
+      {"--no-audio drops it",
+       {{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x16:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+         "-t", "0.2", "-c:v", "libx264", "-c:a", "aac", "sound2.mp4"}},
+       {"sound2.mp4", "--no-frames", "--video", "out.mp4", "--no-audio"}, 0, "", 0, 0, 0, {}, {"codec_type=video"}, {"codec_type=audio"}},
+      {"an animated GIF is a video",
+       {lavfi("testsrc=size=32x16:rate=10", {"-frames:v", "4", "anim.gif"})},
+       {"anim.gif"}, 0, "", 4, 32, 16, {}, {}, {}},
+  };
+  for (const FootageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = work() / "footage";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    bool made = true;
+    for (const auto& m : c.make) {
+      std::vector<std::string> args = m;
+      args.back() = "footage/" + args.back();
+      for (auto& a : args)
+        if (a == "in.mp4") a = "footage/in.mp4";
+      const Outcome r = runCommand("ffmpeg", args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      made = made && r.status == 0;
+    }
+    if (!made) continue;
+    std::vector<std::string> args = c.args;
+    args[0] = "footage/" + args[0];
+    for (auto& a : args)
+      if (a == "out.mp4" || a == "out.mov") a = "footage/" + a;
+    args.insert(args.end(), {"-o", "footage/frames", "--set", "Mix=0"});
+    const Outcome r = render(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.err) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    if (c.frames > 0) {
+      EXPECT_EQ(filesIn(dir / "frames").size(), size_t(c.frames));
+      const Png first = readPng(dir / "frames" / "frame_0001.png");
+      EXPECT_EQ(first.width, c.width);
+      EXPECT_EQ(first.height, c.height);
+      for (const Spot& s : c.spots) {
+        if (s.x >= first.width || s.y >= first.height) {
+          ADD_FAILURE() << "spot " << s.x << "," << s.y << " outside the frame";
+          continue;
+        }
+        SCOPED_TRACE("spot " + std::to_string(s.x) + "," + std::to_string(s.y));
+        EXPECT_EQ(isRed(first, s.x, s.y), s.kind == Spot::Red);
+        EXPECT_EQ(isClear(first, s.x, s.y), s.kind == Spot::Clear);
+      }
+    }
+    if (!c.videoHas.empty() || !c.videoLacks.empty()) {
+      const std::string video = fs::exists(dir / "out.mp4") ? "footage/out.mp4" : "footage/out.mov";
+      const Outcome probe = runCommand("ffprobe", {"-v", "error", "-show_entries",
+                                                   "stream=codec_type,width,height,nb_frames,duration,r_frame_rate",
+                                                   "-of", "default=nw=1", video});
+      for (const std::string& line : c.videoHas) EXPECT_NE(probe.out.find(line + "\n"), std::string::npos) << line << "\n" << probe.out;
+      for (const std::string& line : c.videoLacks) EXPECT_EQ(probe.out.find(line + "\n"), std::string::npos) << line << "\n" << probe.out;
+    }
+  }
+}
+
+TEST(RenderProgram, AVideoThatEndsEarlyIsReportedWithItsCounts) {
+  // The header of a fast-start MP4 promises 50 frames; the last quarter of the file is gone.
+  ASSERT_EQ(runCommand("ffmpeg", lavfi("testsrc=size=32x16:rate=25", {"-frames:v", "50", "-c:v", "libx264",
+                                                                     "-movflags", "+faststart", "whole.mp4"}))
+                .status,
+            0);
+  const std::string whole = slurp(work() / "whole.mp4");
+  std::ofstream(work() / "cut.mp4", std::ios::binary) << whole.substr(0, whole.size() * 3 / 4);
+  const Outcome strict = render({"cut.mp4", "-o", "cut_frames"});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.err.find("kelo_render: error: the input ended after "), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find(" of 50 frames ("), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find("decoding errors"), std::string::npos) << strict.err;
+  const size_t written = filesIn(work() / "cut_frames").size();
+  EXPECT_GT(written, 0u) << "what was rendered is kept";
+  EXPECT_LT(written, 50u);
+  const Outcome lenient = render({"cut.mp4", "-o", "cut_frames", "--keep-going"});
+  EXPECT_EQ(lenient.status, 0) << lenient.err;
+  EXPECT_NE(lenient.err.find("kelo_render: warning: the input ended after "), std::string::npos) << lenient.err;
+}
+
+namespace {
+
+struct CodecCase {
+  const char* codec;
+  const char* file;
+  const char* codecName;  // ffprobe's
+  int width, height;      // stored size: 4:2:0 wants even sizes, DXT blocks multiples of 4
+  bool alpha;
+};
+
+// Every pixel's alpha of a video's frames, decoded by ffmpeg.
+std::vector<uint8_t> decodedAlpha(const std::string& video, int& frames, int& status) {
+  const Outcome r = runCommand("sh", {"-c", "ffmpeg -v error -i " + video + " -f rawvideo -pix_fmt rgba - > decoded.rgba"});
+  status = r.status;
+  const std::string bytes = slurp(work() / "decoded.rgba");
+  fs::remove(work() / "decoded.rgba");
+  std::vector<uint8_t> alpha;
+  for (size_t i = 3; i < bytes.size(); i += 4) alpha.push_back(uint8_t(bytes[i]));
+  frames = int(bytes.size());
+  return alpha;
+}
+
+}  // namespace
+
+TEST(RenderProgram, EachCodecsFileDecodesAndTheAlphaCodecsKeepTheMatte) {
+  // Left half opaque, right half transparent; Mix=0 passes it through, so the
+  // frames' alpha is known and the video's must match it.
+  ASSERT_EQ(runCommand("ffmpeg", lavfi("testsrc=size=34x18:rate=25", {"-frames:v", "1", "-vf",
+                                                                     "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,17),255,0)'",
+                                                                     "matte.png"}))
+                .status,
+            0);
+  // ProRes 4444 stores alpha losslessly at 16 bits and HAP Alpha's DXT5
+  // blocks reproduce their two end values exactly; 0 and 255 are those ends.
+  // One step allows the 8-bit rounding on the way back.
+  constexpr int kAlphaTolerance = 1;
+  const CodecCase cases[] = {
+      {"h264", "c.mp4", "h264", 34, 18, false},   {"h264", "c.mkv", "h264", 34, 18, false},
+      {"hap", "c.mov", "hap", 36, 20, false},     {"hap_alpha", "c.mov", "hap", 36, 20, true},
+      {"hap_q", "c.mov", "hap", 36, 20, false},   {"prores_4444", "c.mov", "prores", 34, 18, true},
+  };
+  for (const CodecCase& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " " + c.file);
+    fs::remove_all(work() / "codec");
+    const Outcome r = render({"matte.png", "-n", "2", "--set", "Mix=0", "-o", "codec", "--video", std::string("codec/") + c.file,
+                              "--codec", c.codec});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string video = std::string("codec/") + c.file;
+    const Outcome probe = runCommand("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,width,height",
+                                                 "-of", "csv=p=0", video});
+    EXPECT_EQ(probe.out, std::string(c.codecName) + "," + std::to_string(c.width) + "," + std::to_string(c.height) + "\n");
+    int bytes = 0, status = -1;
+    const std::vector<uint8_t> alpha = decodedAlpha(video, bytes, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bytes, 2 * c.width * c.height * 4) << "two whole frames decode";
+    if (!c.alpha) {
+      EXPECT_EQ(*std::min_element(alpha.begin(), alpha.end()), 255) << "opaque codecs show the effect over black";
+      continue;
+    }
+    const Png frame = readPng(work() / "codec" / "frame_0001.png");
+    ASSERT_EQ(frame.width, 34);
+    int worst = 0, clear = 0;
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 34; ++x) {
+        const int want = frame.rgba[(size_t(y) * 34 + size_t(x)) * 4 + 3];
+        worst = std::max(worst, std::abs(int(alpha[size_t(y) * size_t(c.width) + size_t(x)]) - want));
+        clear += want == 0;
+      }
+    EXPECT_EQ(clear, 17 * 18) << "the fixture's right half is transparent";
+    EXPECT_LE(worst, kAlphaTolerance);
+  }
+}
+
+TEST(RenderProgram, ALoopEndsOnTheFrameBeforeItsStart) {
+  // The same 1.3 s of the demo at 10 fps twice: straight through, and as a
+  // 1 s loop with a 0.3 s crossfade (3 frames). The loop starts at the 4th
+  // frame of the straight run and ends on the 3rd, the frame just before it:
+  // played round, the end meets the start as any two frames meet.
+  const std::vector<std::string> common = {"-s", "48x27", "--fps", "10", "--start", "2", "--set", "Palette=Toxic"};
+  std::vector<std::string> straight = common, loop = common;
+  straight.insert(straight.end(), {"-n", "13", "-o", "straight"});
+  loop.insert(loop.end(), {"--duration", "1", "--loop", "0.3", "-o", "loop"});
+  ASSERT_EQ(render(straight).status, 0);
+  const Outcome looped = render(loop);
+  ASSERT_EQ(looped.status, 0) << looped.err;
+  ASSERT_EQ(filesIn(work() / "loop").size(), 10u);
+  auto frame = [](const char* dir, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.png", n);
+    return slurp(work() / dir / name);
+  };
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(frame("loop", n), frame("straight", n + 3)) << "loop frame " << n;
+  EXPECT_EQ(frame("loop", 10), frame("straight", 3)) << "the loop ends on the frame before its start";
+  for (int n = 8; n < 10; ++n) {
+    EXPECT_NE(frame("loop", n), frame("straight", n + 3)) << "crossfaded frame " << n;
+    EXPECT_NE(frame("loop", n), frame("straight", n - 7)) << "crossfaded frame " << n;
+  }
+}
+
+TEST(RenderProgram, APreviewWritesOnePictureOfItsTime) {
+  const Outcome r = render({"--preview", "1.5", "-s", "48x27", "-o", "preview"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(filesIn(work() / "preview"), (std::set<std::string>{"preview_1.5s.png"}));
+  const Png png = readPng(work() / "preview" / "preview_1.5s.png");
+  EXPECT_EQ(png.width, 48);
+  EXPECT_EQ(png.height, 27);
+  EXPECT_NE(r.out.find("frame at 1.5 s, after 8 frames of warm-up"), std::string::npos) << r.out;
+  EXPECT_EQ(render({"--preview", "1", "--video", "x.mp4"}).status, 2);
 }

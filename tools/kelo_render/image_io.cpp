@@ -1,6 +1,7 @@
 #include "tools/kelo_render/image_io.h"
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/footage.h"
 
 namespace render {
 
@@ -64,6 +66,30 @@ void flattenOver(Image& image, uint8_t r, uint8_t g, uint8_t b) {
     for (int c = 0; c < 3; ++c) image.rgba[i + c] = uint8_t(std::min(255u, image.rgba[i + c] + (bg[c] * inv + 127) / 255));
     image.rgba[i + 3] = 255;
   }
+}
+
+Image placeImage(const Image& picture, uint32_t width, uint32_t height, const Placement& where) {
+  if (where.coversOutput(width, height) && picture.width == width && picture.height == height) return picture;
+  Image scaled(where.width, where.height);
+  if (picture.width == where.width && picture.height == where.height) {
+    scaled = picture;
+  } else if (!stbir_resize_uint8_generic(picture.rgba.data(), int(picture.width), int(picture.height), 0,
+                                         scaled.rgba.data(), int(where.width), int(where.height), 0, 4, 3,
+                                         STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                         STBIR_COLORSPACE_LINEAR, nullptr)) {
+    throw Error("cannot scale a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " picture");
+  }
+  Image out(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const int64_t sy = int64_t(y) - where.y;
+    if (sy < 0 || sy >= int64_t(scaled.height)) continue;
+    for (uint32_t x = 0; x < width; ++x) {
+      const int64_t sx = int64_t(x) - where.x;
+      if (sx < 0 || sx >= int64_t(scaled.width)) continue;
+      std::memcpy(out.pixel(x, y), scaled.pixel(uint32_t(sx), uint32_t(sy)), 4);
+    }
+  }
+  return out;
 }
 
 void flipRows(Image& image) {

@@ -33,6 +33,11 @@ void premultiply(Image& image);
 void unpremultiply(Image& image);
 // Premultiplied picture over an opaque colour: the alpha channel becomes 255.
 void flattenOver(Image& image, uint8_t r, uint8_t g, uint8_t b);
+// A premultiplied picture scaled to `where`'s size and laid at its corner in
+// a transparent `width`x`height` picture (cropped where it overhangs).
+// Returned as it is when it already covers the output at its size.
+struct Placement;
+Image placeImage(const Image& picture, uint32_t width, uint32_t height, const Placement& where);
 // Top-down <-> bottom-up, in place.
 void flipRows(Image& image);
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "tools/kelo_render/errors.h"
@@ -33,17 +34,54 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
                  "'shot_*.png'), or a video file (read by ffmpeg); none: the demo scene");
   app.add_option("-o,--out", o.outDir, "folder for the numbered PNG frames and the contact sheet")->capture_default_str();
   app.add_option("--prefix", o.prefix, "frame file names: PREFIX0001.png, ...")->capture_default_str();
-  app.add_option("--mp4", o.mp4, "also encode the frames into this MP4 file (H.264, through ffmpeg)");
+  app.add_option("--video,--mp4", o.mp4,
+                 "also encode the frames into this video file (.mp4, .mov or .mkv; through ffmpeg), with the input's "
+                 "sound");
+  std::string codec;
+  std::optional<int> crf, quality;
+  app.add_option("--codec", codec,
+                 "the video's codec: h264 (default; .mp4/.mov/.mkv), hap, hap_alpha, hap_q, prores_4444 (.mov; "
+                 "hap_alpha and prores_4444 keep the alpha matte)");
+  app.add_option("--crf", crf, "H.264 quality: 0 (lossless) to 51, lower is better (default 18)")->check(CLI::Range(0, 51));
+  app.add_option("--quality", quality, "ProRes 4444 quantiser: 1 (best, largest) to 32 (default: the encoder's own)")
+      ->check(CLI::Range(1, 32));
   app.add_flag("--no-frames", noFrames, "write no PNG frames (with --mp4)");
   app.add_option("-s,--size", size, "output size WIDTHxHEIGHT (default: the input's; demo 960x540)");
   app.add_option("-n,--frames", o.frames, "frames to render (default: every frame of a sequence or video; 30 for a "
                                           "picture; one 6-second loop of the demo)")
       ->check(CLI::Range(1, 1000000));
-  app.add_option("--fps", o.fps, "frames per second: host time advances 1/FPS a frame (default: the video's, else 30)")
-      ->check(CLI::Range(1.0, 1000.0));
+  std::string fps, fit = "fit";
+  app.add_option("--fps", fps,
+                 "frames per second, exact (25, 29.97, 24000/1001): host time advances 1/FPS a frame and a video's "
+                 "time is resampled at this rate (default: the video's own rate, else 30)");
+  app.add_option("--fit", fit,
+                 "how a picture of another shape meets --size: fit (whole picture, transparent bars; the default), "
+                 "fill (covers the frame, edges cropped) or stretch")
+      ->check(CLI::IsMember({"fit", "fill", "stretch", "letterbox", "crop"}));
+  app.add_option("--start", o.start, "start this many seconds into the input (a video, numbered pictures or the demo)")
+      ->check(CLI::Range(0.0, 1e6));
+  app.add_option("--duration", o.duration, "render this many seconds (instead of --frames)")->check(CLI::Range(0.001, 1e6));
+  app.add_option("--bpm", o.bpm,
+                 "tempo: --set times in beats (16b) count at it, and the plugin gets it as beat information (four "
+                 "beats to the bar)")
+      ->check(CLI::Range(1.0, 999.0));
+  app.add_option("--loop", o.loop,
+                 "make the clip loop seamlessly: its end crossfades into its start over this many seconds (rendered "
+                 "once more at the end)")
+      ->check(CLI::Range(0.001, 60.0))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--preview", o.preview,
+                 "write one picture, OUT/preview_Ts.png, of the frame at T seconds (after the few frames before it "
+                 "that the effect's history needs), at most 480 wide unless --size says otherwise")
+      ->check(CLI::Range(0.0, 1e6));
+  bool noAudio = false;
+  app.add_flag("--no-audio", noAudio, "no sound in the video (by default a video input's first audio track is kept)");
+  app.add_flag("--keep-going", o.keepGoing,
+               "a video that ends early or has decoding errors is a warning, not a failure (exit 0)");
   app.add_option("--set", o.sets,
-                 "set a parameter: NAME=VALUE, by name or display name, options by label "
-                 "(--set Palette=Toxic --set \"Render Scale=50%\" --set Block=12); repeatable")
+                 "set a parameter: NAME=VALUE, by name or display name, options by label or 0-based number "
+                 "(--set Palette=Toxic --set \"Render Scale=50%\" --set Block=12); or over time, VALUE@TIME keys "
+                 "with linear ramps (--set \"Intensity=0@0s,3@5s\"; beats with --bpm: 0@0b,3@16b); repeatable")
       ->allow_extra_args(false);
   app.add_option("--plugin", o.plugin, "another FFGL 2 plugin file (.so) to render through");
   app.add_option("--sheet", o.sheet,
@@ -72,12 +110,31 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   }
 
   if (!size.empty()) parseSize(size, o.width, o.height);
+  if (!fps.empty()) {
+    o.fps = parseRate(fps);
+    if (!o.fps || o.fps->value() < 1.0)
+      throw UsageError("--fps takes a rate from 1 to 1000, such as 25, 29.97 or 24000/1001, not \"" + fps + "\"");
+  }
+  o.fit = *parseFitMode(fit);
+  if (!codec.empty()) o.video.codec = parseCodec(codec);
+  o.video.crf = crf;
+  o.video.quality = quality;
+  if (o.mp4.empty() && (!codec.empty() || crf || quality))
+    throw UsageError("--codec, --crf and --quality describe the video: give --video FILE");
+  // A folder named as the video is reported as such before the first frame, with the other outputs.
+  std::error_code ec;
+  if (!o.mp4.empty() && o.mp4.back() != '/' && !std::filesystem::is_directory(o.mp4, ec)) checkVideoOptions(o.mp4, o.video);
+  o.audio = !noAudio;
   if (quiet && progress) throw UsageError("--quiet and --progress contradict each other");
   o.progress = quiet ? Options::Progress::Never : progress ? Options::Progress::Always : Options::Progress::Auto;
   o.writeFrames = !noFrames;
   if (noFrames && o.mp4.empty() && o.sheet.empty()) throw UsageError("--no-frames without --mp4 would write nothing");
   if (!o.sheet.empty() && !o.mp4.empty()) throw UsageError("--sheet writes one picture; it does not go with --mp4");
   if (o.outDir.empty()) throw UsageError("--out needs a folder");
+  if (o.frames > 0 && o.duration > 0.0) throw UsageError("--frames and --duration both say how long; give one");
+  if (o.loop > 0.0 && !o.sheet.empty()) throw UsageError("--loop makes a clip; a --sheet is one picture");
+  if (o.preview && (!o.sheet.empty() || !o.mp4.empty() || o.loop > 0.0 || o.frames > 0 || o.duration > 0.0))
+    throw UsageError("--preview writes one picture; it does not go with --sheet, --video, --loop, --frames or --duration");
   if (o.prefix.find('/') != std::string::npos) throw UsageError("--prefix is a file name prefix, without '/'");
   return std::nullopt;
 }

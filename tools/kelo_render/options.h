@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/kelo_render/encoder.h"
+#include "tools/kelo_render/footage.h"
+
 namespace render {
 
 struct Options {
@@ -12,10 +15,19 @@ struct Options {
   std::string outDir = "out";        // numbered PNG frames and the contact sheet go here
   std::string prefix = "frame_";     // frame file names: prefix + 0001 + .png
   bool writeFrames = true;           // --no-frames: only the MP4
-  std::string mp4;                   // --mp4 FILE
+  std::string mp4;                   // --video FILE (or --mp4 FILE)
+  VideoOptions video;                // --codec, --crf, --quality
   uint32_t width = 0, height = 0;    // --size WxH; 0: from the input
   int frames = 0;                    // --frames N; 0: from the input
-  double fps = 0.0;                  // --fps F; 0: the video's own, else 30
+  std::optional<Rational> fps;       // --fps F: a video's time resampled at F; none: the video's own rate, else 30
+  FitMode fit = FitMode::Fit;        // --fit: how a picture of another shape meets --size
+  bool audio = true;                 // --no-audio: no sound in the video
+  bool keepGoing = false;            // --keep-going: a source that ends early is a warning, not a failure
+  double start = 0.0;                // --start S: seconds into the input
+  double duration = 0.0;             // --duration S; 0: to the end (or the usual count)
+  std::optional<double> bpm;         // --bpm: beat times in --set, beat information to the plugin
+  double loop = 0.0;                 // --loop S: crossfade the end into the start over S seconds
+  std::optional<double> preview;     // --preview T: one small picture of the frame at T seconds
   std::vector<std::string> sets;     // --set NAME=VALUE, in order
   std::string plugin;                // --plugin FILE; empty: Kelo Torvane
   std::string sheet;                 // --sheet NAME

@@ -167,7 +167,7 @@ std::vector<ParamValue> ParamTable::sheetValues(const ParamInfo& p, int steps) c
   return values;
 }
 
-std::string ParamTable::listing() const {
+std::string ParamTable::listing(const std::map<std::string, std::string>& notes) const {
   size_t width = 4;
   for (const ParamInfo& p : params_) width = std::max(width, p.shownName().size());
   std::string out;
@@ -178,7 +178,8 @@ std::string ParamTable::listing() const {
       std::string def;
       for (size_t e = 0; e < p.options.size(); ++e)
         if (p.optionValues[e] == p.defaultValue) def = p.options[e];
-      line += "option   " + joined(p.options, " | ") + (def.empty() ? "" : "   (default " + def + ")");
+      line += "option   " + joined(p.options, " | ") + "   (or by number, 0 to " +
+              std::to_string(p.options.empty() ? 0 : p.options.size() - 1) + (def.empty() ? "" : "; default " + def) + ")";
     } else if (p.isBoolean()) {
       line += "switch   on | off   (default " + std::string(p.defaultValue > 0.5f ? "on" : "off") + ")";
     } else if (!p.isSettable()) {
@@ -188,6 +189,7 @@ std::string ParamTable::listing() const {
               formatNumber(p.max) + "   (default " + formatNumber(p.defaultValue) + ")";
     }
     if (!p.displayName.empty() && p.displayName != p.name) line += "   name " + p.name;
+    if (const auto note = notes.find(p.name); note != notes.end()) line += "\n" + std::string(width + 2, ' ') + note->second;
     out += line + "\n";
   }
   return out;

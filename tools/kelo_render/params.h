@@ -4,6 +4,7 @@
 // plugin's own ranges and options before anything is rendered.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,9 @@ class ParamTable {
   std::vector<ParamValue> sheetValues(const ParamInfo& param, int steps) const;
 
   static std::string formatNumber(float value);
-  // What the plugin's parameters are, one a line, for --list-params.
-  std::string listing() const;
+  // What the plugin's parameters are, one a line, for --list-params; `notes`
+  // adds a word on a parameter's unit, by name.
+  std::string listing(const std::map<std::string, std::string>& notes = {}) const;
   std::string nameList() const;
 
  private:

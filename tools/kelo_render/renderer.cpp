@@ -12,16 +12,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "host/gl_context.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
+#include "tools/kelo_render/automation.h"
+#include "tools/kelo_render/crossfade.h"
 #include "tools/kelo_render/demo_scene.h"
+#include "tools/kelo_render/encoder.h"
 #include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/frame_set.h"
+#include "tools/kelo_render/output_guard.h"
 #include "tools/kelo_render/image_io.h"
 #include "tools/kelo_render/params.h"
+#include "tools/kelo_render/plan.h"
 #include "tools/kelo_render/progress.h"
 #include "tools/kelo_render/sheet.h"
 #include "tools/kelo_render/sources.h"
@@ -49,12 +56,6 @@ std::string absolute(const std::string& path) {
 }
 
 std::string sizeText(uint32_t w, uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
-
-std::string fpsText(double fps) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", fps);
-  return buf;
-}
 
 // A folder this run made: removed again if the run fails and leaves it empty.
 class MadeFolder {
@@ -90,12 +91,6 @@ void prepareFolder(const std::string& folder, const char* what, MadeFolder& made
   FILE* f = std::fopen(probe.tempPath().c_str(), "wb");
   if (!f) throw Error(std::string(what) + " " + folder + " is not writable: " + std::strerror(errno));
   std::fclose(f);
-}
-
-std::string safeFileName(std::string name) {
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-  return name;
 }
 
 // The plugin loaded the way a host does: dlopen, FF_INITIALISE_V2, identity checked.
@@ -178,66 +173,41 @@ std::string defaultPluginPath() {
   return KELO_DEFAULT_PLUGIN;
 }
 
-int run(const Options& o) {
-  // Before the plugin is loaded: its clock follows the host time we send.
-  setenv("FX_DEMO_CLOCK", "1", 1);
+namespace {
 
+// Everything the execution needs that the plan does not hold.
+struct Prepared {
   LoadedPlugin plugin;
-  plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
-  const ParamTable table = ParamTable::fromPlugin(plugin.library);
-  if (o.listParams) {
-    std::printf("%s (%s): %zu parameters\n%s", plugin.name.c_str(), plugin.path.c_str(), table.params().size(),
-                table.listing().c_str());
-    return 0;
-  }
-
-  // Parameters first: a typo costs nothing.
-  std::vector<ParamValue> settings;
-  for (const std::string& s : o.sets) settings.push_back(table.parseAssignment(s));
+  ParamTable table;
+  std::vector<ParamValue> settings;       // --set, in order
+  std::vector<Automation> automations;    // --set with keys over time
+  std::optional<double> bpm;              // --bpm
+  const ParamInfo* sheetParam = nullptr;  // --sheet
   std::vector<ParamValue> sheetValues;
-  const ParamInfo* sheetParam = nullptr;
-  if (!o.sheet.empty()) {
-    sheetParam = &table.require(o.sheet);
-    for (const ParamValue& s : settings)
-      if (s.index == sheetParam->index)
-        throw UsageError("--set " + sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
-    sheetValues = table.sheetValues(*sheetParam, o.sheetSteps);
-  }
+  std::unique_ptr<FrameSource> source;
+};
 
-  // The input, and what follows from it.
-  std::unique_ptr<FrameSource> source = openSource(o.input);
-  const bool sheet = sheetParam != nullptr;
-  uint32_t width = o.width, height = o.height;
-  if (width == 0) {
-    width = source->width() ? source->width() : 960;
-    height = source->height() ? source->height() : 540;
-    if (sheet && width > 480) {  // sheet tiles: at most 480 wide unless --size says otherwise
-      height = std::max<uint32_t>(16, uint32_t(std::lround(height * 480.0 / width)));
-      width = 480;
-    }
-    if (width > 8192 || height > 8192)
-      throw UsageError("the input is " + sizeText(width, height) + "; give --size (at most 8192x8192)");
-  }
-  const double fps = o.fps > 0.0 ? o.fps : source->fps().value_or(30.0);
-  int frames = o.frames;
-  if (frames == 0) {
-    if (source->frameCount()) frames = *source->frameCount();
-    else if (o.input.empty()) frames = int(std::lround(kDemoLoopSeconds * fps));
-    else if (source->fps()) frames = INT_MAX;  // a video of unknown length: to its end
-    else frames = 30;
-    if (sheet) frames = std::min(frames, 30);
-  }
-  if (source->frameCount()) frames = std::min(frames, *source->frameCount());
-
-  const bool writeFrames = !sheet && o.writeFrames;
+// Renders what the plan says: instances opened, the source's frames fed at
+// the plan's host times, frames read back and written.
+int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
+  FrameSource& source = *p.source;
+  ReadFiles inputs{source.files(), source.folder()};
+  inputs.files.push_back(p.plugin.path);
+  checkOutputs(plan, inputs);
   MadeFolder madeFolders;
-  if (writeFrames || sheet) prepareFolder(o.outDir, "output folder", madeFolders);
-  std::unique_ptr<PendingFile> mp4File;
-  if (!o.mp4.empty()) {
-    const fs::path parent = fs::path(o.mp4).parent_path();
+  if (!plan.framesFolder.empty()) prepareFolder(plan.framesFolder, "output folder", madeFolders);
+  if (!plan.sheetPath.empty()) prepareFolder(fs::path(plan.sheetPath).parent_path().string(), "output folder", madeFolders);
+  if (!plan.previewPath.empty()) prepareFolder(fs::path(plan.previewPath).parent_path().string(), "output folder", madeFolders);
+  std::unique_ptr<PendingFile> videoFile;
+  if (!plan.video.empty()) {
+    const fs::path parent = fs::path(plan.video).parent_path();
     prepareFolder(parent.empty() ? "." : parent.string(), "folder", madeFolders);
-    mp4File = std::make_unique<PendingFile>(o.mp4);
+    videoFile = std::make_unique<PendingFile>(plan.video);
+    FILE* f = std::fopen(videoFile->tempPath().c_str(), "wb");  // found now, not after the last frame
+    if (!f) throw Error("cannot write the video " + plan.video + ": " + std::strerror(errno));
+    std::fclose(f);
   }
+  FrameSet frameSet(plan.framesFolder, plan.prefix);
 
   host::GLContext context;
   if (!context.create())
@@ -245,124 +215,215 @@ int run(const Options& o) {
 
   // One instance, or one per sheet value, each with the --set values.
   std::vector<Slot> slots;
-  const size_t count = sheet ? sheetValues.size() : 1;
+  const size_t count = plan.sheet ? p.sheetValues.size() : 1;
   for (size_t i = 0; i < count; ++i) {
     Slot slot;
-    slot.session = std::make_unique<host::HostSession>(plugin.library);
+    slot.session = std::make_unique<host::HostSession>(p.plugin.library);
     g_pluginLog.clear();
     StdoutCapture printed;
-    const bool opened = slot.session->open(width, height);
+    const bool opened = slot.session->open(plan.width, plan.height);
     const std::string text = printed.finish();
-    if (!opened) throw Error(instantiationError(width, height, text));
+    if (!opened) throw Error(instantiationError(plan.width, plan.height, text));
     std::fputs(text.c_str(), stdout);  // a plugin's chatter on success still shows
-    std::vector<ParamValue> values = settings;
-    if (sheet) {
-      values.push_back(sheetValues[i]);
-      slot.label = sheetParam->shownName() + " = " + sheetValues[i].label;
+    std::vector<ParamValue> values = p.settings;
+    if (plan.sheet) {
+      values.push_back(p.sheetValues[i]);
+      slot.label = p.sheetParam->shownName() + " = " + p.sheetValues[i].label;
     }
     for (const ParamValue& v : values)
-      if (plugin.library.setParameter(slot.session->instance(), v.index, v.value) != FF_SUCCESS)
-        throw Error("the plugin refused " + table.params()[v.index].shownName() + " = " + v.label);
+      if (p.plugin.library.setParameter(slot.session->instance(), v.index, v.value) != FF_SUCCESS)
+        throw Error("the plugin refused " + p.table.params()[v.index].shownName() + " = " + v.label);
     slots.push_back(std::move(slot));
   }
 
-  const int totalShown = frames == INT_MAX ? 0 : frames;
-  std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source->describe().c_str(),
-              sizeText(width, height).c_str(), totalShown ? "" : "all ",
-              totalShown ? std::to_string(frames).c_str() : "", fpsText(fps).c_str(), plugin.name.c_str());
-  if (sheet)
-    std::printf("contact sheet of %s: %zu values, frame %d\n", sheetParam->shownName().c_str(), sheetValues.size(),
-                frames);
+  const int totalShown = plan.knownFrames();
+  std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source.describe().c_str(),
+              sizeText(plan.width, plan.height).c_str(), totalShown ? "" : "all ",
+              totalShown ? std::to_string(plan.frames).c_str() : "", plan.rate.text().c_str(), p.plugin.name.c_str());
+  if (plan.loopFrames)
+    std::printf("loop: %d more frames rendered past the end and crossfaded into the start\n", plan.loopFrames);
+  if (plan.sheet)
+    std::printf("contact sheet of %s: %zu values, frame %d\n", p.sheetParam->shownName().c_str(), p.sheetValues.size(),
+                plan.frames);
   std::fflush(stdout);
 
   Subprocess encoder;
-  if (mp4File) {
-    encoder.start({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-                   sizeText(width, height), "-r", fpsText(fps), "-i", "-", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                   "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-movflags", "+faststart", "-f", "mp4",
-                   mp4File->tempPath()},
-                  Subprocess::Direction::WriteStdin);
+  const bool straightAlpha = codecInfo(plan.videoOptions.codec).alpha;
+  if (videoFile) {
+    EncodeJob job;
+    job.path = videoFile->tempPath();
+    job.container = containerFor(plan.video);
+    job.width = plan.width;
+    job.height = plan.height;
+    job.rate = plan.rate;
+    job.video = plan.videoOptions;
+    if (plan.audio && source.hasAudio() && totalShown && plan.loopFrames == 0) {
+      job.audioFrom = source.files().front();
+      job.audioStart = plan.start;
+      job.audioDuration = double(plan.frames) / plan.fps();
+    } else if (plan.audio && source.hasAudio() && plan.loopFrames) {
+      std::printf("the looped video has no sound: a crossfaded loop does not carry the input's\n");
+    }
+    encoder.start(encoderCommand(job), Subprocess::Direction::WriteStdin);
   }
 
-  const bool showProgress = o.progress == Options::Progress::Always ||
-                            (o.progress == Options::Progress::Auto && isatty(STDOUT_FILENO));
-  ProgressBar bar(stdout, totalShown, showProgress && frames > 1);
-  const int digits = std::max(4, int(std::to_string(totalShown ? frames : 9999).size()));
+  const int toRender = plan.renderedFrames();
+  ProgressBar bar(stdout, plan.knownFrames() ? toRender : 0, showProgress && toRender > 1);
   const auto started = std::chrono::steady_clock::now();
-  source->begin(frames == INT_MAX ? 1000000 : frames, fps, width, height);
+  source.begin(plan);
+
+  // One output frame: into the video and the frame set, in order.
+  std::string firstFrame, lastFrame;
+  int written = 0;
+  auto emit = [&](int number, Image& frame) {
+    ++written;
+    if (encoder.running()) {
+      Image flat = frame;
+      if (straightAlpha) unpremultiply(flat);
+      else flattenOver(flat, 0, 0, 0);
+      if (!encoder.write(flat.rgba.data(), flat.rgba.size()))
+        throw Error("ffmpeg stopped while encoding " + plan.video + ":\n  " + encoder.errorText());
+    }
+    if (!plan.framesFolder.empty()) {
+      unpremultiply(frame);
+      writePng(frameSet.stagingPath(plan.frameName(number)), frame);
+      if (firstFrame.empty()) firstFrame = plan.framePath(number);
+      lastFrame = plan.framePath(number);
+    }
+  };
 
   host::InputTexture input;
   Image picture;
   std::vector<Image> lastFrames(slots.size());
-  std::string firstFrame, lastFrame, stateWarning;
+  std::string stateWarning;
+  Crossfade crossfade(plan.frames, plan.loopFrames);
   int rendered = 0;
-  while (rendered < frames && source->next(picture)) {
-    if (interrupted()) throw Error("interrupted");
+  while (rendered < toRender && !interrupted() && source.next(picture)) {
     flipRows(picture);  // GL rows go bottom up
     input.upload(picture.width, picture.height, picture.rgba);
-    const double hostTime = double(rendered + 1) / fps;
+    const double hostTime = plan.hostTime(rendered), clipTime = plan.clipTime(rendered);
     for (size_t s = 0; s < slots.size(); ++s) {
       host::HostSession& session = *slots[s].session;
+      if (!applyAutomation(p.plugin.library, session.instance(), p.automations, p.bpm, clipTime))
+        throw Error("the plugin refused a --set value or the beat information at frame " + std::to_string(rendered + 1));
       if (session.process(&input, hostTime) != FF_SUCCESS)
         throw Error("the plugin failed to render frame " + std::to_string(rendered + 1));
       if (stateWarning.empty() && !session.violations().empty()) {
         stateWarning = session.violationText();
         std::fprintf(stderr, "kelo_render: warning: the plugin left the GL state changed: %s\n", stateWarning.c_str());
       }
-      Image& out = lastFrames[s];  // read back every frame: a source may end before `frames`
-      out.width = width;
-      out.height = height;
+      Image& out = lastFrames[s];  // read back every frame: a source may end before the plan's count
+      out.width = plan.width;
+      out.height = plan.height;
       out.rgba = session.output().read();
       flipRows(out);
     }
+    if (!plan.sheet && plan.previewPath.empty())
+      for (auto& [number, frame] : crossfade.take(rendered, lastFrames[0])) emit(number, frame);
     ++rendered;
-    if (!sheet) {
-      Image& frame = lastFrames[0];
-      if (encoder.running()) {
-        Image flat = frame;
-        flattenOver(flat, 0, 0, 0);
-        if (!encoder.write(flat.rgba.data(), flat.rgba.size()))
-          throw Error("ffmpeg stopped while encoding " + o.mp4 + ":\n  " + encoder.errorText());
-      }
-      if (writeFrames) {
-        std::string number = std::to_string(rendered);
-        number.insert(0, size_t(std::max(0, digits - int(number.size()))), '0');
-        const std::string path = (fs::path(o.outDir) / (o.prefix + number + ".png")).string();
-        unpremultiply(frame);
-        writePng(path, frame);
-        if (firstFrame.empty()) firstFrame = path;
-        lastFrame = path;
-      }
-    }
     bar.update(rendered);
   }
   bar.finish();
+  // Stopped by Ctrl-C: the frames rendered so far are this run's set.
+  if (interrupted()) {
+    if (written > 0 && !plan.framesFolder.empty()) frameSet.commit();
+    throw Error("interrupted");
+  }
   if (rendered == 0) throw Error("the input gave no frames");
+  // A damaged or truncated video: said with the counts once the outputs are written.
+  const int missing = plan.frames != kUntilSourceEnds && rendered < toRender ? toRender - rendered : 0;
+  std::string shortfall;
+  if (missing > 0)
+    shortfall = "the input ended after " + std::to_string(rendered) + " of " + std::to_string(toRender) +
+                " frames (" + std::to_string(missing) + " missing)";
+  if (source.decodeErrors() > 0)
+    shortfall += (shortfall.empty() ? "ffmpeg" : "; ffmpeg") + std::string(" reported ") +
+                 std::to_string(source.decodeErrors()) + " decoding errors, the last: " +
+                 source.decodeErrorText(1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  if (sheet) {
+  if (!plan.previewPath.empty() && missing == 0) {
+    unpremultiply(lastFrames[0]);
+    writePng(plan.previewPath, lastFrames[0]);
+    std::printf("preview: %s (frame at %s s, after %d frames of warm-up)\n", absolute(plan.previewPath).c_str(),
+                ParamTable::formatNumber(float(plan.clipTime(rendered - 1))).c_str(), rendered - 1);
+  }
+  if (plan.sheet) {
     std::vector<SheetTile> tiles;
     for (size_t s = 0; s < slots.size(); ++s) tiles.push_back(SheetTile{slots[s].label, std::move(lastFrames[s])});
-    const std::string path =
-        (fs::path(o.outDir) / ("sheet_" + safeFileName(sheetParam->name.empty() ? o.sheet : sheetParam->name) + ".png"))
-            .string();
-    writePng(path, composeSheet(tiles));
-    std::printf("contact sheet: %s (%zu tiles, frame %d)\n", absolute(path).c_str(), tiles.size(), rendered);
+    writePng(plan.sheetPath, composeSheet(tiles));
+    std::printf("contact sheet: %s (%zu tiles, frame %d)\n", absolute(plan.sheetPath).c_str(), tiles.size(), rendered);
   }
-  if (writeFrames) {
+  if (!plan.framesFolder.empty()) {
+    const size_t stale = frameSet.commit();
     std::printf("frames: %s", absolute(firstFrame).c_str());
-    if (rendered > 1) std::printf(" ... %s", fs::path(lastFrame).filename().c_str());
-    std::printf(" (%d)\n", rendered);
+    if (written > 1) std::printf(" ... %s", fs::path(lastFrame).filename().c_str());
+    std::printf(" (%d)", written);
+    if (stale) std::printf("; %zu frames of an earlier run removed", stale);
+    std::printf("\n");
   }
-  if (mp4File) {
+  if (videoFile) {
     const int status = encoder.finish();
-    if (status != 0) throw Error("ffmpeg failed to encode " + o.mp4 + " (exit " + std::to_string(status) + "):\n  " + encoder.errorText());
-    mp4File->commit();
-    std::printf("video:  %s\n", absolute(o.mp4).c_str());
+    if (status != 0)
+      throw Error("ffmpeg failed to encode " + plan.video + " (exit " + std::to_string(status) + "):\n  " + encoder.errorText());
+    videoFile->commit();
+    std::printf("video:  %s\n", absolute(plan.video).c_str());
   }
   madeFolders.keep();
   std::printf("%d frames in %.1f s (%.1f frames per second)\n", rendered, seconds, rendered / std::max(seconds, 1e-6));
+  if (missing > 0 && !plan.keepGoing)
+    throw Error(shortfall + "; the frames rendered are written (--keep-going makes this a warning)");
+  if (!shortfall.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kelo_render: warning: %s\n", shortfall.c_str());
+  }
   return 0;
+}
+
+}  // namespace
+
+int run(const Options& o) {
+  // Before the plugin is loaded: its clock follows the host time we send.
+  setenv("FX_DEMO_CLOCK", "1", 1);
+
+  Prepared p;
+  p.plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
+  p.table = ParamTable::fromPlugin(p.plugin.library);
+  if (o.listParams) {
+    // Kelo Torvane's units that a number alone does not tell.
+    static const std::map<std::string, std::string> kTorvaneNotes = {
+        {"Block", "cell size in pixels of a 1080-line picture; cells scale with the output (Block 12 is 8 pixels at 720 lines)"}};
+    std::printf("%s (%s): %zu parameters\n%s", p.plugin.name.c_str(), p.plugin.path.c_str(), p.table.params().size(),
+                p.table.listing(p.plugin.name == "Kelo Torvane" ? kTorvaneNotes : std::map<std::string, std::string>{})
+                    .c_str());
+    return 0;
+  }
+
+  // Parameters first: a typo costs nothing.
+  p.bpm = o.bpm;
+  for (const std::string& s : o.sets) {
+    if (isAutomation(s)) p.automations.push_back(parseAutomation(p.table, s, o.bpm));
+    else p.settings.push_back(p.table.parseAssignment(s));
+  }
+  std::string sheetName;
+  if (!o.sheet.empty()) {
+    p.sheetParam = &p.table.require(o.sheet);
+    for (const ParamValue& s : p.settings)
+      if (s.index == p.sheetParam->index)
+        throw UsageError("--set " + p.sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
+    for (const Automation& a : p.automations)
+      if (a.param->index == p.sheetParam->index)
+        throw UsageError("--set " + p.sheetParam->shownName() + " and --sheet " + o.sheet + " name the same parameter");
+    p.sheetValues = p.table.sheetValues(*p.sheetParam, o.sheetSteps);
+    sheetName = p.sheetParam->name.empty() ? o.sheet : p.sheetParam->name;
+  }
+
+  p.source = openSource(o.input);
+  const SourceFacts facts = p.source->facts();
+  RenderPlan plan = planRender(o, facts, sheetName);
+  const bool showProgress = o.progress == Options::Progress::Always ||
+                            (o.progress == Options::Progress::Auto && isatty(STDOUT_FILENO));
+  return execute(plan, p, showProgress);
 }
 
 }  // namespace render

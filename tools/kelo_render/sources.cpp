@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +82,12 @@ void checkReadable(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0) throw Error("cannot read " + path + ": " + std::strerror(errno));
 }
 
+// A picture of any size placed in the plan's output (fit, fill or stretch).
+Image placed(const Image& picture, const RenderPlan& plan) {
+  const Placement where = placePicture(picture.width, picture.height, plan.width, plan.height, plan.fit);
+  return placeImage(picture, plan.width, plan.height, where);
+}
+
 // ---- the demo scene --------------------------------------------------------
 class DemoSource : public FrameSource {
  public:
@@ -86,20 +95,17 @@ class DemoSource : public FrameSource {
   uint32_t width() const override { return 0; }
   uint32_t height() const override { return 0; }
   std::optional<int> frameCount() const override { return std::nullopt; }
-  void begin(int, double fps, uint32_t width, uint32_t height) override {
-    fps_ = fps;
-    w_ = width;
-    h_ = height;
+  void begin(const RenderPlan& plan) override {
+    plan_ = plan;
     index_ = 0;
   }
   bool next(Image& frame) override {
-    frame = drawDemoScene(w_, h_, double(index_++) / fps_);
+    frame = drawDemoScene(plan_.width, plan_.height, plan_.start + plan_.clipTime(index_++));
     return true;
   }
 
  private:
-  double fps_ = 30.0;
-  uint32_t w_ = 0, h_ = 0;
+  RenderPlan plan_;
   int index_ = 0;
 };
 
@@ -114,15 +120,16 @@ class StillSource : public FrameSource {
   uint32_t width() const override { return image_.width; }
   uint32_t height() const override { return image_.height; }
   std::optional<int> frameCount() const override { return std::nullopt; }
-  void begin(int, double, uint32_t, uint32_t) override {}
+  void begin(const RenderPlan& plan) override { placed_ = placed(image_, plan); }
   bool next(Image& frame) override {
-    frame = image_;
+    frame = placed_;
     return true;
   }
+  std::vector<std::string> files() const override { return {path_}; }
 
  private:
   std::string path_;
-  Image image_;
+  Image image_, placed_;
 };
 
 // ---- numbered pictures -------------------------------------------------------
@@ -140,12 +147,21 @@ class SequenceSource : public FrameSource {
   uint32_t width() const override { return w_; }
   uint32_t height() const override { return h_; }
   std::optional<int> frameCount() const override { return int(files_.size()); }
-  void begin(int, double, uint32_t, uint32_t) override { index_ = 0; }
+  void begin(const RenderPlan& plan) override {
+    plan_ = plan;
+    index_ = size_t(std::max(0L, std::lround(plan.start * plan.rate.value())));
+  }
   bool next(Image& frame) override {
     if (index_ >= files_.size()) return false;
-    frame = loadImage(files_[index_++]);
-    premultiply(frame);
+    Image picture = loadImage(files_[index_++]);
+    premultiply(picture);
+    frame = placed(picture, plan_);
     return true;
+  }
+  std::vector<std::string> files() const override { return files_; }
+  std::string folder() const override {
+    std::error_code ec;
+    return fs::is_directory(input_, ec) ? input_ : std::string();
   }
 
  private:
@@ -153,35 +169,23 @@ class SequenceSource : public FrameSource {
   std::vector<std::string> files_;
   uint32_t w_ = 0, h_ = 0;
   size_t index_ = 0;
+  RenderPlan plan_;
 };
 
-// ---- a video through ffmpeg ---------------------------------------------------
+// ---- a video (or an animated picture) through ffmpeg ----------------------------
 struct VideoInfo {
-  uint32_t width = 0, height = 0;
+  uint32_t width = 0, height = 0;  // as shown
+  uint32_t codedWidth = 0, codedHeight = 0;
   std::optional<int> frames;
-  std::optional<double> fps;
+  std::optional<Rational> rate;
+  std::optional<double> duration;
+  bool audio = false;
 };
 
-std::optional<double> parseRate(const std::string& text) {
-  double num = 0, den = 1;
-  char slash = 0;
-  std::istringstream in(text);
-  if (!(in >> num)) return std::nullopt;
-  if (in >> slash >> den) {
-    if (slash != '/' || den <= 0) return std::nullopt;
-  }
-  const double rate = num / den;
-  if (!(rate > 0.0 && rate <= 1000.0)) return std::nullopt;
-  return rate;
-}
-
-VideoInfo probeVideo(const std::string& path) {
+std::map<std::string, std::string> probeFields(const std::vector<std::string>& argv, const std::string& path) {
   int status = 0;
   std::string error;
-  const std::string out = runCapture({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                      "stream=width,height,avg_frame_rate,r_frame_rate,nb_frames", "-of",
-                                      "default=noprint_wrappers=1", path},
-                                     status, error);
+  const std::string out = runCapture(argv, status, error);
   if (status != 0)
     throw Error("not a picture or video: " + path + (error.empty() ? "" : " (ffprobe: " + error + ")"));
   std::map<std::string, std::string> fields;
@@ -189,67 +193,159 @@ VideoInfo probeVideo(const std::string& path) {
   std::string line;
   while (std::getline(lines, line)) {
     const size_t eq = line.find('=');
-    if (eq != std::string::npos && !fields.count(line.substr(0, eq))) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    fields[line.substr(0, eq)] = value;
   }
+  return fields;
+}
+
+std::optional<double> number(const std::map<std::string, std::string>& fields, const std::string& key) {
+  const auto it = fields.find(key);
+  if (it == fields.end()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(it->second.c_str(), &end);
+  if (end == it->second.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The rate to render at: the stream's base rate (r_frame_rate: every
+// timestamp falls on it) when it is a plausible video rate, else the average
+// (an animated GIF's base rate is its 1/100 s clock).
+std::optional<Rational> chooseRate(const std::string& base, const std::string& average) {
+  const std::optional<Rational> r = parseRate(base), avg = parseRate(average);
+  if (r && r->value() <= 60.0) return r;
+  if (avg && avg->value() <= 240.0) return avg;
+  return r ? r : avg;
+}
+
+VideoInfo probeVideo(const std::string& path, bool countFrames) {
+  std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+  if (countFrames) argv.push_back("-count_packets");
+  argv.insert(argv.end(), {"-show_entries",
+                           "stream=codec_type,width,height,sample_aspect_ratio,avg_frame_rate,r_frame_rate,nb_frames,"
+                           "nb_read_packets,duration:stream_side_data=rotation:format=duration",
+                           "-of", "flat", path});
+  const auto fields = probeFields(argv, path);
+  // The first video stream and whether any audio stream exists.
+  std::string v;
   VideoInfo info;
-  try {
-    info.width = uint32_t(std::stoul(fields.at("width")));
-    info.height = uint32_t(std::stoul(fields.at("height")));
-  } catch (const std::exception&) {
-    throw Error("not a picture or video: " + path + " (no video stream)");
+  for (int i = 0; i < 64; ++i) {
+    const std::string prefix = "streams.stream." + std::to_string(i) + ".";
+    const auto type = fields.find(prefix + "codec_type");
+    if (type == fields.end()) break;
+    if (type->second == "audio") info.audio = true;
+    if (type->second == "video" && v.empty()) v = prefix;
   }
-  if (info.width == 0 || info.height == 0) throw Error("not a picture or video: " + path + " (no video stream)");
-  info.fps = parseRate(fields["avg_frame_rate"]);
-  if (!info.fps) info.fps = parseRate(fields["r_frame_rate"]);
-  try {
-    const int n = std::stoi(fields["nb_frames"]);
-    if (n > 0) info.frames = n;
-  } catch (const std::exception&) {
-  }
+  const auto w = number(fields, v + "width"), h = number(fields, v + "height");
+  if (v.empty() || !w || !h || *w < 1 || *h < 1) throw Error("not a picture or video: " + path + " (no video stream)");
+  info.codedWidth = uint32_t(*w);
+  info.codedHeight = uint32_t(*h);
+  int64_t sarNum = 1, sarDen = 1;
+  const auto sar = fields.find(v + "sample_aspect_ratio");
+  if (sar != fields.end() && std::sscanf(sar->second.c_str(), "%" SCNd64 ":%" SCNd64, &sarNum, &sarDen) != 2) sarNum = sarDen = 1;
+  const int rotation = int(number(fields, v + "side_data_list.side_data.0.rotation").value_or(0.0));
+  displaySize(info.codedWidth, info.codedHeight, sarNum, sarDen, rotation, info.width, info.height);
+  const auto rateText = [&](const char* key) {
+    const auto it = fields.find(v + key);
+    return it == fields.end() ? std::string() : it->second;
+  };
+  info.rate = chooseRate(rateText("r_frame_rate"), rateText("avg_frame_rate"));
+  info.duration = number(fields, v + "duration");
+  if (!info.duration) info.duration = number(fields, "format.duration");
+  if (const auto n = number(fields, v + (countFrames ? "nb_read_packets" : "nb_frames")); n && *n > 0) info.frames = int(*n);
+  if (!info.duration && info.frames && info.rate) info.duration = *info.frames / info.rate->value();
   return info;
 }
 
 class VideoSource : public FrameSource {
  public:
-  explicit VideoSource(const std::string& path) : path_(path), info_(probeVideo(path)) {}
+  VideoSource(const std::string& path, VideoInfo info, std::string kind)
+      : path_(path), info_(std::move(info)), kind_(std::move(kind)) {}
   ~VideoSource() override {
     if (decoder_.running()) decoder_.terminate();
   }
-  std::string describe() const override { return "video " + path_ + " " + sizeText(info_.width, info_.height); }
+  std::string describe() const override {
+    std::string d = kind_ + " " + path_ + " " + sizeText(info_.width, info_.height);
+    if (info_.codedWidth != info_.width || info_.codedHeight != info_.height)
+      d += " (stored " + sizeText(info_.codedWidth, info_.codedHeight) + ")";
+    if (info_.rate) d += " at " + info_.rate->text() + " fps";
+    return d;
+  }
   uint32_t width() const override { return info_.width; }
   uint32_t height() const override { return info_.height; }
   std::optional<int> frameCount() const override { return info_.frames; }
-  std::optional<double> fps() const override { return info_.fps; }
-  void begin(int frames, double, uint32_t, uint32_t) override {
-    // Raw RGBA frames on a pipe, at the stream's own size (no rotation applied).
-    decoder_.start({"ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", path_, "-map", "0:v:0", "-frames:v",
-                    std::to_string(frames), "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
-                   Subprocess::Direction::ReadStdout);
+  std::optional<Rational> rate() const override { return info_.rate; }
+  std::optional<double> duration() const override { return info_.duration; }
+  bool hasAudio() const override { return info_.audio; }
+  std::vector<std::string> files() const override { return {path_}; }
+  void begin(const RenderPlan& plan) override {
+    plan_ = plan;
+    // Turned upright (ffmpeg's autorotation), timestamps resampled at the
+    // output rate (a variable rate keeps its timing), square pixels placed in
+    // the output size; raw premultiplied-to-be RGBA on a pipe.
+    const Placement where = placePicture(info_.width, info_.height, plan.width, plan.height, plan.fit);
+    const std::string filter = "fps=" + plan.rate.text() + "," + placementFilter(where, plan.width, plan.height);
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin"};
+    if (plan.start > 0.0) {
+      char start[32];
+      std::snprintf(start, sizeof start, "%.6f", plan.start);
+      argv.insert(argv.end(), {"-ss", start});
+    }
+    argv.insert(argv.end(), {"-i", path_, "-map", "0:v:0", "-vf", filter});
+    if (plan.frames != kUntilSourceEnds) argv.insert(argv.end(), {"-frames:v", std::to_string(plan.renderedFrames())});
+    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    decoder_.start(argv, Subprocess::Direction::ReadStdout);
     delivered_ = 0;
   }
   bool next(Image& frame) override {
-    frame = Image(info_.width, info_.height);
+    frame = Image(plan_.width, plan_.height);
     if (decoder_.readExact(frame.rgba.data(), frame.rgba.size())) {
       ++delivered_;
       premultiply(frame);
       return true;
     }
     const int status = decoder_.finish();
-    if (status != 0 || delivered_ == 0) {
-      const std::string why = decoder_.errorText();
-      throw Error("ffmpeg could not decode " + path_ + (why.empty() ? "" : ":\n  " + why));
-    }
+    errorText_ = decoder_.errorText();
+    errors_ = decoder_.errorLineCount();
+    if (status != 0 || delivered_ == 0)
+      throw Error("ffmpeg could not decode " + path_ + (errorText_.empty() ? "" : ":\n  " + errorText_));
     return false;
   }
+  int decodeErrors() const override { return errors_; }
+  std::string decodeErrorText(size_t lines) const override { return decoder_.errorText(lines); }
 
  private:
   std::string path_;
   VideoInfo info_;
+  std::string kind_;
+  RenderPlan plan_;
   Subprocess decoder_;
-  int delivered_ = 0;
+  int delivered_ = 0, errors_ = 0;
+  std::string errorText_;
 };
 
+// GIF and PNG files may hold an animation: more than one frame makes them a video.
+bool mayBeAnimated(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[4] = {};
+  in.read(magic, 4);
+  return std::memcmp(magic, "GIF8", 4) == 0 || std::memcmp(magic, "\x89PNG", 4) == 0;
+}
+
 }  // namespace
+
+SourceFacts FrameSource::facts() const {
+  SourceFacts f;
+  f.width = width();
+  f.height = height();
+  f.demo = f.width == 0;
+  f.frameCount = frameCount();
+  f.rate = rate();
+  f.duration = duration();
+  return f;
+}
 
 bool isPattern(const std::string& input) {
   const std::string name = fs::path(input).filename().string();
@@ -304,8 +400,14 @@ std::unique_ptr<FrameSource> openSource(const std::string& input) {
   if (!fs::is_regular_file(input, ec)) throw Error("not a file: " + input);
   checkReadable(input);
   if (fs::file_size(input, ec) == 0) throw Error("not a picture or video: " + input + " (empty file)");
-  if (isImageFile(input)) return std::make_unique<StillSource>(input);
-  return std::make_unique<VideoSource>(input);
+  if (isImageFile(input)) {
+    if (mayBeAnimated(input)) {
+      VideoInfo info = probeVideo(input, true);
+      if (info.frames && *info.frames > 1) return std::make_unique<VideoSource>(input, std::move(info), "animated picture");
+    }
+    return std::make_unique<StillSource>(input);
+  }
+  return std::make_unique<VideoSource>(input, probeVideo(input, false), "video");
 }
 
 }  // namespace render

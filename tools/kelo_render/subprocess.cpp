@@ -140,6 +140,15 @@ std::string Subprocess::errorText(size_t maxLines) const {
   return text;
 }
 
+int Subprocess::errorLineCount() const {
+  std::ifstream in(errorPath_);
+  int count = 0;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find_first_not_of(" \r") != std::string::npos) ++count;
+  return count;
+}
+
 std::string runCapture(const std::vector<std::string>& argv, int& status, std::string& error) {
   Subprocess child;
   child.start(argv, Subprocess::Direction::ReadStdout);

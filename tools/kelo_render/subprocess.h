@@ -40,6 +40,8 @@ class Subprocess {
   void terminate();
   // The last lines the child wrote to standard error, trimmed.
   std::string errorText(size_t maxLines = 6) const;
+  // How many non-empty lines the child wrote to standard error.
+  int errorLineCount() const;
 
  private:
   pid_t pid_ = -1;
