@@ -45,8 +45,6 @@ bool FXBase::compileLazily(ffglex::FFGLShader& program, const char* fragmentText
   return program.IsReady();
 }
 
-bool FXBase::ensureDebrisResources(int, int) { return false; }
-
 bool FXBase::ensureFieldSet(const fxframe::Size& size, const fxpass::Viewport& host) {
   const bool ready = fieldWidth == size.width && fieldHeight == size.height && maskTarget.Exists() &&
                      blurTarget.Exists() && maskFieldTargets[0].Exists() && maskFieldTargets[1].Exists() &&
@@ -223,9 +221,24 @@ void FXBase::runFields(const Frame& f) {
   }
 }
 
+DebrisFrameInputs FXBase::debrisInputs() const {
+  DebrisFrameInputs in;
+  in.dt = frameDt;
+  in.maskField = maskFieldTargets[maskFieldIndex].GetTextureID();
+  in.physField = physTargets[physIndex].GetTextureID();
+  in.useMotion = motionFields;
+  in.motionField = motionFields ? motionTargets[motionIndex].GetTextureID() : in.maskField;
+  in.amount = paramValue("Debris");
+  in.collide = paramValue("Collide");
+  in.ground = paramValue("Ground");
+  in.inertia = paramValue("Inertia");
+  in.materialRow = debrisMaterialRow(debrisOptionIndex(paramValue("Material")), autoMaterial);
+  return in;
+}
+
 FXBase::MainTarget FXBase::chooseMainTarget(const Frame& f, bool debrisWanted) {
-  if (debrisWanted && ensureDebrisResources(f.render.width, f.render.height) && debrisTarget) {
-    glBindFramebuffer(GL_FRAMEBUFFER, debrisTarget->target.GetGLID());
+  if (debrisWanted && debris.ensureDebrisResources(f.render.width, f.render.height)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, debris.pictureFramebuffer());
     glViewport(0, 0, f.render.width, f.render.height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -320,7 +333,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   beginPassTiming(fxperf::kState);
 
   beginPassTiming(fxperf::kMain);
-  const bool debrisWanted = std::lround(paramValue("Material")) != 0 && paramValue("Debris") > 0.001f;
+  const bool debrisWanted = debrisOptionIndex(paramValue("Material")) != 0 && paramValue("Debris") > 0.001f;
   MainTarget target;
   {
     // Restores the host's bindings after drawing into an intermediate target.
@@ -337,7 +350,14 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   restoreViewport(f.host);
 
   beginPassTiming(fxperf::kDebris);
-  // Debris simulation and composite run here when debris is part of the build.
+  // ---- debris: simulate, atlas, then pieces and picture into the host's framebuffer
+  if (target == MainTarget::Debris) {
+    debris.simulateDebris(quad, debrisInputs());
+    debris.refreshDebrisAtlas(quad);
+    restoreViewport(f.host);
+    debris.compositeDebris(quad, frameRecord->HostFBO, f.host);
+  }
+  // ---- end debris
 
   glActiveTexture(GL_TEXTURE0);  // hosts expect unit 0 active on return
   fxperf::reportPassTimes();

@@ -38,7 +38,6 @@ void FXBase::Clean() {
   motionProgram.FreeGLResources();
   for (auto& t : motionTargets) t.Release();
   physicsProgram.FreeGLResources();
-  debrisSimProgram.FreeGLResources();
   stabProgram.FreeGLResources();
   maskStabProgram.FreeGLResources();
   revealProgram.FreeGLResources();
@@ -47,23 +46,20 @@ void FXBase::Clean() {
   for (auto& t : revealTargets) t.Release();
   stabWidth = stabHeight = 0;
 
-  debrisCompositeProgram.FreeGLResources();
-  releaseSharedTarget(debrisTarget);
   blitProgram.FreeGLResources();
   releaseSharedTarget(scaledTarget);
   scaledWidth = scaledHeight = 0;
 
   stabWasActive = revealWasActive = false;
 
-  debrisAtlasProgram.FreeGLResources();
-  debrisWidth = debrisHeight = 0;
+  debris.releaseDebris();  // programs, the ten state and atlas targets, the picture reference
 
   for (auto& t : physTargets) t.Release();
   for (auto& t : physVelTargets) t.Release();
   inertiaPreTarget.Release();
   inertiaPreProgram.FreeGLResources();
 
-  debrisCompileFailed = revealCompileFailed = blitCompileFailed = false;
+  revealCompileFailed = blitCompileFailed = false;
   fieldWidth = fieldHeight = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debris/debris_system.h"
 #include "framework/frame_math.h"
 #include "framework/pass.h"
 #include "framework/program_texts.h"
@@ -54,7 +55,6 @@ class FXBase : public ffglqs::Effect {
   // Programs.
   ffglex::FFGLShader maskProgram, blurProgram, motionProgram, physicsProgram, stabProgram, maskStabProgram,
       inertiaPreProgram, revealProgram, blitProgram;
-  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram;
 
   // Render targets of this instance.
   ffglex::FFGLFBO maskTarget, blurTarget, maskFieldTargets[2], motionTargets[2], physTargets[2], physVelTargets[2],
@@ -73,9 +73,8 @@ class FXBase : public ffglqs::Effect {
   bool revealCompileFailed = false, blitCompileFailed = false;
   SharedTarget* scaledTarget = nullptr;
   int32_t scaledWidth = 0, scaledHeight = 0;
-  SharedTarget* debrisTarget = nullptr;
-  int32_t debrisWidth = 0, debrisHeight = 0;
-  bool debrisCompileFailed = false;
+  // Debris: its programs, state, picture target, counters and clock.
+  DebrisSystem debris;
   float barCount = 0.0f, lastBarPhase = 0.0f;
 
  private:
@@ -103,8 +102,6 @@ class FXBase : public ffglqs::Effect {
   MainTarget chooseMainTarget(const Frame& f, bool debrisWanted);
   void drawMain(const Frame& f, MainTarget target);
   void restoreViewport(const fxpass::Viewport& v) const { glViewport(v.x, v.y, v.width, v.height); }
-
-  // Debris: pieces breaking off the moving outline. Absent from this build:
-  // the resources are never ready, so frames run without debris.
-  bool ensureDebrisResources(int width, int height);
+  // The debris passes' inputs of this frame (stage 7).
+  DebrisFrameInputs debrisInputs() const;
 };

@@ -1,0 +1,43 @@
+// The look of the pieces: the atlas of birth snapshots and the composite of
+// pieces and effect picture into the output.
+#include "debris/debris_system.h"
+
+void DebrisSystem::refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad) {
+  if (!debrisAtlasProgram.IsReady() || !state.exists() || !debrisTarget) return;
+  const int write = 1 - debrisReadSet;
+  fxpass::run(state.atlas[write], debrisAtlasProgram, quad,
+              {{"fxTex", debrisTarget->target.GetTextureID()},
+               {"prevAtlas", state.atlas[debrisReadSet].GetTextureID()},
+               {"s0Tex", state.stages[write][0].GetTextureID()},
+               {"s2Tex", state.stages[write][2].GetTextureID()}},
+              [&](ffglex::FFGLShader& p) { p.Set("aspect", aspect_); });
+  debrisReadSet = write;
+}
+
+void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint framebuffer,
+                                   const fxpass::Viewport& viewport) {
+  if (!debrisCompositeProgram.IsReady() || !state.exists() || !debrisTarget) return;
+  const auto& now = state.stages[debrisReadSet];
+  const DebrisMaterial& m = kDebrisMaterials[row_];
+  fxpass::run(framebuffer, viewport, debrisCompositeProgram, quad,
+              {{"fxTex", debrisTarget->target.GetTextureID()},
+               {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
+               {"s0Tex", now[0].GetTextureID()},
+               {"s1Tex", now[1].GetTextureID()},
+               {"s2Tex", now[2].GetTextureID()},
+               {"s3Tex", now[3].GetTextureID()}},
+              [&](ffglex::FFGLShader& p) {
+                p.Set("lastDt", stepDt_);
+                p.Set("aspect", aspect_);
+                p.Set("ptime", ptime);
+                p.Set("mLife", m.mLife);
+                p.Set("mStretch", m.mStretch);
+                p.Set("mExpand", m.mExpand);
+                p.Set("mTwinkle", m.mTwinkle);
+                p.Set("mAdditive", m.mAdditive);
+                p.Set("mQuant", m.mQuant);
+                p.Set("mFlutA", m.mFlutA);
+                p.Set("mFlutW", m.mFlutW);
+                p.SetInt("mShape", m.mShape);
+              });
+}
