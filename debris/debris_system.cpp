@@ -7,20 +7,25 @@ DebrisProgramTexts defaultDebrisProgramTexts() {
   t.simulation = shader_text::debris_sim;
   t.atlas = shader_text::debris_atlas;
   t.composite = shader_text::debris_composite;
+  t.bin = shader_text::debris_bin;
   return t;
 }
 
 bool DebrisSystem::buildPrograms() {
-  if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady()) return true;
+  if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady() &&
+      debrisBinProgram.IsReady())
+    return true;
   if (debrisCompileFailed) return false;
-  const bool ok = texts.simulation && texts.composite && texts.atlas &&
+  const bool ok = texts.simulation && texts.composite && texts.atlas && texts.bin &&
                   debrisSimProgram.Compile(shader_text::passthrough_vertex, texts.simulation) &&
                   debrisCompositeProgram.Compile(shader_text::passthrough_vertex, texts.composite) &&
-                  debrisAtlasProgram.Compile(shader_text::passthrough_vertex, texts.atlas);
+                  debrisAtlasProgram.Compile(shader_text::passthrough_vertex, texts.atlas) &&
+                  debrisBinProgram.Compile(shader_text::passthrough_vertex, texts.bin);
   if (!ok) {
     debrisSimProgram.FreeGLResources();
     debrisCompositeProgram.FreeGLResources();
     debrisAtlasProgram.FreeGLResources();
+    debrisBinProgram.FreeGLResources();
     debrisCompileFailed = true;  // off until the GL resources are torn down
   }
   return ok;
@@ -43,8 +48,10 @@ void DebrisSystem::releaseDebris() {
   debrisSimProgram.FreeGLResources();
   debrisCompositeProgram.FreeGLResources();
   debrisAtlasProgram.FreeGLResources();
+  debrisBinProgram.FreeGLResources();
   releaseSharedTarget(debrisTarget);
   state.release();
+  binTarget.Release();
   debrisWidth = debrisHeight = 0;
   debrisCompileFailed = false;
 }

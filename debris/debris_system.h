@@ -21,6 +21,7 @@ struct DebrisProgramTexts {
   const char* simulation = nullptr;
   const char* atlas = nullptr;
   const char* composite = nullptr;
+  const char* bin = nullptr;
 };
 DebrisProgramTexts defaultDebrisProgramTexts();
 
@@ -56,15 +57,20 @@ class DebrisSystem {
   // Snapshots the pieces born this step into the write half's atlas, then
   // makes the write half the current one.
   void refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad);
-  // Draws effect picture and pieces into `framebuffer` at `viewport`.
+  // Draws effect picture and pieces into `framebuffer` at `viewport`. With
+  // `useBins` (the default) a small pass first lists per 16 x 16 screen tile
+  // the pieces that may touch it, so each pixel visits only those; the
+  // pixels are the same either way.
   void compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint framebuffer, const fxpass::Viewport& viewport);
 
   // Programs, textures and the picture reference; the counters and the clock
   // stay, the next active frame starts with every piece free.
   void releaseDebris();
 
-  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram;
+  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram, debrisBinProgram;
   DebrisState state;
+  ffglex::FFGLFBO binTarget;  // one texel per screen tile of the composite
+  bool useBins = true;
   SharedTarget* debrisTarget = nullptr;
   int32_t debrisFrame = 0;
   float ptime = 0.0f;  // the particle clock, seconds, wrapped at 4096
@@ -74,6 +80,7 @@ class DebrisSystem {
 
  private:
   bool buildPrograms();
+  bool ensureBins(const fxpass::Viewport& viewport);
   // What the simulation of this frame used; the atlas and the composite use the same.
   float stepDt_ = 1.0f / 60.0f;
   float aspect_ = 1.7778f;

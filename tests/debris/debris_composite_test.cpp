@@ -178,3 +178,53 @@ TEST(DebrisCompositeLayers, PiecesBehindHideUnderTheOpaqueEffectAndFrontOnesCove
 }
 
 }  // namespace
+
+namespace {
+
+// All 96 pieces alive, spread over the frame and its floor, some fast, some
+// near the camera, some far: the binned composite must give the very same
+// floats as the loop over every piece, at an output size that does not
+// divide into whole tiles.
+TEST(DebrisCompositeBins, BinnedIsTheFullLoopPixelForPixel) {
+  REQUIRE_GL();
+  constexpr int w = 150, h = 77;
+  debristest::DebrisRig rig(w, h);
+  ASSERT_TRUE(rig.ok());
+  debristest::State s = debristest::freeState();
+  for (int i = 0; i < 96; ++i) {
+    const float a = debrisref::h21(float(i), 1.0f), b = debrisref::h21(float(i), 2.0f),
+                c = debrisref::h21(float(i), 3.0f), d = debrisref::h21(float(i), 4.0f);
+    const float y = i % 4 == 0 ? 0.02f + 0.15f * b : -0.1f + 1.2f * b;
+    s[0].at(i, 0) = vec4(-0.1f + 1.2f * a, y, (c - 0.5f) * (i % 3 == 0 ? 6.0f : 0.5f), (d - 0.5f) * 2.0f);
+    s[1].at(i, 0) = vec4(0.05f + 0.95f * c, 4.9f, 6.0f * d, 0.0f);
+    s[2].at(i, 0) = vec4(0.005f + 0.05f * d, 97.0f * a, 0.0f, 1.0f);
+    s[3].at(i, 0) = vec4(-1.0f + 3.5f * a * d, 0.0f, 3.0f * c, 0.0f);
+  }
+  for (int row = 0; row < kDebrisMaterialCount; ++row) {
+    DebrisFrameInputs in;
+    const Image none(4, 4);
+    in.maskField = in.physField = in.motionField = rig.upload(none);
+    in.amount = 0.0f;
+    in.materialRow = row;
+    rig.step(in);
+    rig.writeState(s);
+    rig.writeAtlas(atlas());
+    Image pic(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pic.at(x, y) = x < w / 2 ? vec4(0.5f, 0.3f, 0.1f, 1.0f) : vec4(0.0f);
+    rig.writePicture(pic);
+    rig.system.useBins = true;
+    const Image binned = rig.composite();
+    rig.system.useBins = false;
+    const Image full = rig.composite();
+    rig.system.useBins = true;
+    int differing = 0;
+    for (size_t k = 0; k < full.px.size(); ++k)
+      for (int c = 0; c < 4; ++c) differing += binned.px[k][c] == full.px[k][c] ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "row " << row;
+    EXPECT_TRUE(rig.system.binTarget.Exists());
+    EXPECT_EQ(rig.system.binTarget.GetWidth(), (w + 15) / 16);
+  }
+}
+
+}  // namespace
