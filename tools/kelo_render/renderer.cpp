@@ -194,6 +194,18 @@ int run(const Options& o) {
   // Parameters first: a typo costs nothing.
   std::vector<ParamValue> settings;
   for (const std::string& s : o.sets) settings.push_back(table.parseAssignment(s));
+  if (o.input.empty()) {
+    // The demo scene's own settings, where neither --set nor --sheet names the parameter.
+    std::vector<ParamValue> demo;
+    for (const std::string& s : demoSceneSettings()) {
+      if (!table.find(s.substr(0, s.find('=')))) continue;  // another plugin without it
+      const ParamValue v = table.parseAssignment(s);
+      bool named = !o.sheet.empty() && table.find(o.sheet) && table.find(o.sheet)->index == v.index;
+      for (const ParamValue& mine : settings) named = named || mine.index == v.index;
+      if (!named) demo.push_back(v);
+    }
+    settings.insert(settings.begin(), demo.begin(), demo.end());
+  }
   std::vector<ParamValue> sheetValues;
   const ParamInfo* sheetParam = nullptr;
   if (!o.sheet.empty()) {
