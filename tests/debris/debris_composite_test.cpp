@@ -29,13 +29,13 @@ constexpr float kTolerance = 2e-3f;
 // on the other side for a pixel whose coordinate sits on the edge.
 constexpr double kEdgePixelShare = 0.005;
 
-struct PieceSpec {
+struct PieceSetup {
   vec2 pos, vel;
   float life, size, z, angle, tilt;
 };
 
 // Front (z < -0.05) and behind, over the opaque left half and the clear right half.
-const PieceSpec kPieces[] = {
+const PieceSetup kPieces[] = {
     {{0.25f, 0.6f}, {0.0f, 0.0f}, 0.9f, 0.12f, -0.3f, 0.4f, 0.3f},   // in front of the opaque part
     {{0.30f, 0.3f}, {0.0f, 0.0f}, 0.9f, 0.12f, 0.4f, 1.1f, 2.5f},    // behind it: hidden
     {{0.70f, 0.6f}, {0.0f, 0.0f}, 0.8f, 0.14f, 0.6f, -0.7f, 0.2f},   // behind, seen through the clear part
@@ -49,7 +49,7 @@ constexpr int kIndices[] = {3, 17, 30, 41, 58, 77, 95};
 debristest::State fixedState() {
   debristest::State s = debristest::freeState();
   for (size_t k = 0; k < std::size(kPieces); ++k) {
-    const PieceSpec& p = kPieces[k];
+    const PieceSetup& p = kPieces[k];
     const int i = kIndices[k];
     s[0].at(i, 0) = vec4(p.pos, p.vel.x, p.vel.y);
     s[1].at(i, 0) = vec4(p.life, 4.9f, p.angle, 0.0f);
