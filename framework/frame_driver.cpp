@@ -39,7 +39,20 @@ bool FXBase::compileLazily(ffglex::FFGLShader& program, const char* fragmentText
   return program.IsReady();
 }
 
-bool FXBase::ensureDebrisResources(int, int) { return false; }
+DebrisFrameInputs FXBase::debrisInputs(const fxframe::FrameSettings& s) const {
+  DebrisFrameInputs in;
+  in.dt = s.dt;
+  in.maskField = fields.maskField.newest().GetTextureID();
+  in.physField = fields.phys.newest(fxfields::FieldSet::kDisplacement).GetTextureID();
+  in.useMotion = motionFields;
+  in.motionField = motionFields ? fields.motion.newest().GetTextureID() : in.maskField;
+  in.amount = s.debris;
+  in.collide = s.collide;
+  in.ground = s.ground;
+  in.inertia = s.inertia;
+  in.materialRow = debrisMaterialRow(debrisOptionIndex(s.material), autoMaterial);
+  return in;
+}
 
 fxframe::FrameSettings FXBase::readFrameSettings(const FFGLTextureStruct& input) const {
   const float maxU = float(input.Width) / float(std::max<uint32_t>(1, input.HardwareWidth));
@@ -59,9 +72,9 @@ bool FXBase::ensureFieldSet(const fxframe::FrameSettings& s) {
 
 FXBase::MainTarget FXBase::chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer) {
   const fxpass::Viewport renderViewport{0, 0, s.render.width, s.render.height};
-  if (s.debrisWanted && ensureDebrisResources(s.render.width, s.render.height) && debrisTarget) {
-    clearTarget(debrisTarget->target.GetGLID(), renderViewport);
-    return MainTarget{MainTarget::Debris, debrisTarget->target.GetGLID(), renderViewport};
+  if (s.debrisWanted && debris.ensureDebrisResources(s.render.width, s.render.height)) {
+    clearTarget(debris.pictureFramebuffer(), renderViewport);
+    return MainTarget{MainTarget::Debris, debris.pictureFramebuffer(), renderViewport};
   }
   if (s.reduced) {
     if (compileLazily(blitProgram, programTexts.blit, blitCompileFailed) &&
@@ -145,7 +158,12 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   restoreViewport(s.host);
 
   beginPassTiming(fxperf::kDebris);
-  // Debris simulation and composite run here when debris is part of the build.
+  if (target.kind == MainTarget::Debris) {
+    debris.simulateDebris(quad, debrisInputs(s));
+    debris.refreshDebrisAtlas(quad);
+    restoreViewport(s.host);
+    debris.compositeDebris(quad, frameRecord->HostFBO, s.host);
+  }
 
   glActiveTexture(GL_TEXTURE0);  // hosts expect unit 0 active on return
   fxperf::reportPassTimes();

@@ -19,16 +19,12 @@ void FXBase::Clean() {
   fields.release();
   stabilisation.release();
 
-  debrisSimProgram.FreeGLResources();
-  debrisCompositeProgram.FreeGLResources();
-  debrisAtlasProgram.FreeGLResources();
-  releaseSharedTarget(debrisTarget);
-  debrisWidth = debrisHeight = 0;
+  debris.releaseDebris();  // programs, the state and atlas targets, the picture reference
 
   blitProgram.FreeGLResources();
   releaseSharedTarget(scaledTarget);
   scaledWidth = scaledHeight = 0;
 
-  debrisCompileFailed = blitCompileFailed = false;
+  blitCompileFailed = false;
   perfLog.releaseQueries();
 }

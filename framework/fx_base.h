@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debris/debris_system.h"
 #include "fields/field_programs.h"
 #include "fields/field_set.h"
 #include "fields/stabilisation_set.h"
@@ -72,11 +73,8 @@ class FXBase : public ffglqs::Effect {
   SharedTarget* scaledTarget = nullptr;
   int32_t scaledWidth = 0, scaledHeight = 0;
 
-  // Debris.
-  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram;
-  SharedTarget* debrisTarget = nullptr;
-  int32_t debrisWidth = 0, debrisHeight = 0;
-  bool debrisCompileFailed = false;
+  // Debris: its programs, state, picture target, counters and clock.
+  DebrisSystem debris;
 
   // Performance log of this instance.
   fxperf::PerfLog perfLog;
@@ -101,8 +99,6 @@ class FXBase : public ffglqs::Effect {
   MainTarget chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer);
   void drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input);
   void restoreViewport(const fxpass::Viewport& v) const { glViewport(v.x, v.y, v.width, v.height); }
-
-  // Debris: pieces breaking off the moving outline. Absent from this build:
-  // the resources are never ready, so frames run without debris.
-  bool ensureDebrisResources(int width, int height);
+  // The debris passes' inputs of this frame (stage 7).
+  DebrisFrameInputs debrisInputs(const fxframe::FrameSettings& s) const;
 };

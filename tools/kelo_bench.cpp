@@ -7,7 +7,9 @@
 // loads), the GPU time of each stage is read from the plugin's own summary
 // lines on standard error, giving the share of the frame the analysis takes.
 //
-//   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]...
+// Then the debris row (below), unless --no-debris.
+//
+//   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]... [--no-debris]
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -195,11 +197,120 @@ std::vector<Size> parseSizes(const std::string& text) {
   return sizes;
 }
 
+// ---- debris row -------------------------------------------------------------
+// Debris at work: Material "Auto", Debris 1, a person scope, and an opaque disc
+// with an alpha matte moving across a clear frame, so pieces keep being born
+// and are alive while measured. Stage times come from the plugin's pass timer:
+// "main" is the effect, "debris" the simulation, the atlas, the bins and the
+// composite. The simulation and the atlas do not depend on the output size,
+// so their cost is read at a 64x36 output and the composite is the rest.
+// Each size runs three windows of 30 frames; min and median of the windows.
+
+std::vector<uint8_t> movingDisc(uint32_t w, uint32_t h, int frame) {
+  std::vector<uint8_t> px(size_t(w) * h * 4, 0);
+  const float aspect = float(w) / float(h), cx = 0.2f + 0.6f * float(frame % 120) / 120.0f, r = 0.25f;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const float dx = ((x + 0.5f) / w - cx) * aspect, dy = (y + 0.5f) / h - 0.5f;
+      if (dx * dx + dy * dy < r * r) {
+        uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        p[0] = 250;
+        p[1] = uint8_t(120 + 100 * (y % 7) / 6);
+        p[2] = 60;
+        p[3] = 255;
+      }
+    }
+  return px;
+}
+
+struct DebrisWindow {
+  double wallMs = 0, cpuMs = 0, mainMs = 0, debrisMs = 0;
+};
+
+std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int windows) {
+  host::HostSession session(lib);
+  if (!session.open(s.w, s.h)) {
+    std::fprintf(stderr, "instantiation failed at %ux%u\n", s.w, s.h);
+    std::exit(1);
+  }
+  for (const auto& p : {std::pair<const char*, float>{"Material", 1.0f}, {"Debris", 1.0f}, {"Scope", 1.0f}}) {
+    const int index = lib.findParameter(p.first);
+    if (index >= 0) lib.setParameter(session.instance(), uint32_t(index), p.second);
+  }
+  host::InputTexture input;
+  int warmup = 60;  // a second of motion: pieces born and in flight
+  warmup += int((kWindow - (g_frameCalls + warmup) % kWindow) % kWindow);
+  std::vector<DebrisWindow> out;
+  std::vector<double> wall, cpu;
+  double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = -warmup; i < windows * kWindow; ++i) {
+    input.upload(s.w, s.h, movingDisc(s.w, s.h, i + warmup));
+    const double t0 = nowMs(), c0 = threadCpuMs();
+    session.process(&input, (i + warmup) / 60.0);
+    ++g_frameCalls;
+    const double c1 = threadCpuMs();
+    glFinish();
+    const double t1 = nowMs();
+    if (i == -1) g_passTimes.last(stages);  // drop the warm-up's lines
+    if (i < 0) continue;
+    wall.push_back(t1 - t0);
+    cpu.push_back(c1 - c0);
+    if ((i + 1) % kWindow == 0) {
+      DebrisWindow w;
+      w.wallMs = median(wall);
+      w.cpuMs = median(cpu);
+      if (g_passTimes.last(stages)) {
+        w.mainMs = stages[5];
+        w.debrisMs = stages[7];
+      }
+      out.push_back(w);
+      wall.clear();
+      cpu.clear();
+    }
+  }
+  if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
+  return out;
+}
+
+void printDebrisRows(const host::PluginLibrary& lib) {
+  constexpr int kWindows = 3;
+  auto minOf = [](std::vector<double> v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+  auto column = [](const std::vector<DebrisWindow>& ws, double DebrisWindow::*field) {
+    std::vector<double> v;
+    for (const DebrisWindow& w : ws) v.push_back(w.*field);
+    return v;
+  };
+  const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, kWindows);
+  const double simMs = median(column(tiny, &DebrisWindow::debrisMs));
+  std::printf("\ndebris: Material Auto, Debris 1, person scope, a disc moving across; %d windows of %d frames,\n"
+              "min / median of the windows; simulation + atlas (at 64x36, size-independent) %.2f ms\n",
+              kWindows, kWindow, simMs);
+  std::printf("%-11s %15s %13s %9s %15s %15s %11s %11s\n", "size", "frame ms", "cpu ms", "copy ms", "main ms",
+              "composite ms", "comp/main", "comp/copy");
+  for (const Size& s : {Size{1280, 720}, Size{1920, 1080}}) {
+    const std::vector<DebrisWindow> ws = timeDebris(lib, s, kWindows);
+    const double copy = timeCopy(s, kWindow);
+    std::vector<double> composite;
+    for (const DebrisWindow& w : ws) composite.push_back(std::max(0.0, w.debrisMs - simMs));
+    const std::vector<double> wall = column(ws, &DebrisWindow::wallMs), cpu = column(ws, &DebrisWindow::cpuMs),
+                              mainMs = column(ws, &DebrisWindow::mainMs);
+    char label[32];
+    std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
+    std::printf("%-11s %7.1f/%7.1f %6.2f/%6.2f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label, minOf(wall),
+                median(wall), minOf(cpu), median(cpu), copy, minOf(mainMs), median(mainMs), minOf(composite),
+                median(composite), median(composite) / std::max(median(mainMs), 1e-6),
+                median(composite) / std::max(copy, 1e-6));
+    std::fflush(stdout);
+  }
+}
+// ---- end debris row ---------------------------------------------------------
+
 struct BenchOptions {
   std::string plugin = KELO_DEFAULT_PLUGIN;
   int frames = kWindow;
   std::vector<Size> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
   std::vector<std::string> sets;
+  bool debrisRow = true;
 };
 
 // Parses argv like kelo_render does (CLI11). Returns an exit code when the
@@ -216,9 +327,12 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
   app.add_option("--sizes", sizes, "output sizes, WIDTHxHEIGHT separated by commas (default 1280x720,1920x1080,3840x2160)");
   app.add_option("--set", o.sets, "a parameter for every measured instance: NAME=VALUE, as kelo_render takes it; repeatable")
       ->allow_extra_args(false);
+  bool noDebris = false;
+  app.add_flag("--no-debris", noDebris, "leave out the debris rows");
   try {
     app.parse(argc, argv);
     if (!sizes.empty()) o.sizes = parseSizes(sizes);
+    o.debrisRow = !noDebris;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return 0;
@@ -306,5 +420,6 @@ int main(int argc, char** argv) {
                 fields.medianMs, fields.stages[0] + fields.stages[1], share(fields));
     std::fflush(stdout);
   }
+  if (options.debrisRow) printDebrisRows(lib);
   return 0;
 }

@@ -185,6 +185,8 @@ TEST_F(GLLifecycle, TwoHundredCyclesLeakNoGLObject) {
     host::HostSession s(lib_);
     ASSERT_TRUE(s.open(32, 32));
     if (n++ % 10 == 0) {
+      // With debris on, so its programs, state, atlas and picture target are made too.
+      ASSERT_EQ(lib_.setParameter(s.instance(), uint32_t(lib_.findParameter("Material")), 1.0f), FF_SUCCESS);
       ASSERT_EQ(s.process(&input, 0.0), FF_SUCCESS);
     }
     s.close();

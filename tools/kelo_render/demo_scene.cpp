@@ -5,6 +5,11 @@
 
 namespace render {
 
+const std::vector<std::string>& demoSceneSettings() {
+  static const std::vector<std::string> settings = {"Scope=Person", "Material=Auto"};
+  return settings;
+}
+
 namespace {
 
 constexpr float kPi = 3.14159265f;

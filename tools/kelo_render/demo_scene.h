@@ -4,6 +4,8 @@
 // input is given. Pure CPU drawing; the same time gives the same picture.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tools/kelo_render/image_io.h"
 
@@ -11,6 +13,12 @@ namespace render {
 
 // Seconds of one walk, stop and wave.
 constexpr double kDemoLoopSeconds = 6.0;
+
+// Parameters the demo scene is rendered with unless the command line sets them
+// (or makes a contact sheet of them): a "Person" scope, so the framework
+// follows the figure's matte, and debris in the effect's own material, so the
+// pieces break off the moving outline. "NAME=VALUE", as --set takes them.
+const std::vector<std::string>& demoSceneSettings();
 
 // The scene at `seconds` (wrapped to the loop), premultiplied RGBA, top row first.
 Image drawDemoScene(uint32_t width, uint32_t height, double seconds);

@@ -405,6 +405,19 @@ int run(const Options& o) {
     if (isAutomation(s)) p.automations.push_back(parseAutomation(p.table, s, o.bpm));
     else p.settings.push_back(p.table.parseAssignment(s));
   }
+  if (o.input.empty()) {
+    // The demo scene's own settings, where neither --set nor --sheet names the parameter.
+    std::vector<ParamValue> demo;
+    for (const std::string& s : demoSceneSettings()) {
+      if (!p.table.find(s.substr(0, s.find('=')))) continue;  // another plugin without it
+      const ParamValue v = p.table.parseAssignment(s);
+      bool named = !o.sheet.empty() && p.table.find(o.sheet) && p.table.find(o.sheet)->index == v.index;
+      for (const ParamValue& mine : p.settings) named = named || mine.index == v.index;
+      for (const Automation& a : p.automations) named = named || a.param->index == v.index;
+      if (!named) demo.push_back(v);
+    }
+    p.settings.insert(p.settings.begin(), demo.begin(), demo.end());
+  }
   std::string sheetName;
   if (!o.sheet.empty()) {
     p.sheetParam = &p.table.require(o.sheet);

@@ -1,0 +1,74 @@
+// The look of the pieces: the atlas of birth snapshots and the composite of
+// pieces and effect picture into the output.
+#include "debris/debris_system.h"
+
+void DebrisSystem::refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad) {
+  if (!debrisAtlasProgram.IsReady() || !state.exists() || !debrisTarget) return;
+  const int write = 1 - debrisReadSet;
+  fxpass::run(state.atlas[write], debrisAtlasProgram, quad,
+              {{"fxTex", debrisTarget->target.GetTextureID()},
+               {"prevAtlas", state.atlas[debrisReadSet].GetTextureID()},
+               {"s0Tex", state.stages[write][0].GetTextureID()},
+               {"s2Tex", state.stages[write][2].GetTextureID()}},
+              [&](ffglex::FFGLShader& p) { p.Set("aspect", aspect_); });
+  debrisReadSet = write;
+}
+
+namespace {
+constexpr int kBinTile = 16;  // pixels; the composite's tiles
+}
+
+bool DebrisSystem::ensureBins(const fxpass::Viewport& viewport) {
+  const int w = (viewport.width + kBinTile - 1) / kBinTile, h = (viewport.height + kBinTile - 1) / kBinTile;
+  if (binTarget.Exists() && binTarget.GetWidth() == w && binTarget.GetHeight() == h) return true;
+  return binTarget.Create(w, h, GL_RGBA32F);  // re-made only when the output size changes
+}
+
+void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint framebuffer,
+                                   const fxpass::Viewport& viewport) {
+  if (!debrisCompositeProgram.IsReady() || !state.exists() || !debrisTarget) return;
+  const auto& now = state.stages[debrisReadSet];
+  const DebrisMaterial& m = kDebrisMaterials[row_];
+  const float outW = float(viewport.width), outH = float(viewport.height);
+  // Without its target the bin pass is skipped: the full loop gives the same pixels.
+  const bool binned = useBins && debrisBinProgram.IsReady() && ensureBins(viewport);
+  if (binned) {
+    fxpass::run(binTarget, debrisBinProgram, quad,
+                {{"s0Tex", now[0].GetTextureID()},
+                 {"s1Tex", now[1].GetTextureID()},
+                 {"s2Tex", now[2].GetTextureID()},
+                 {"s3Tex", now[3].GetTextureID()}},
+                [&](ffglex::FFGLShader& p) {
+                  p.Set("lastDt", stepDt_);
+                  p.Set("aspect", aspect_);
+                  p.Set("mStretch", m.mStretch);
+                  p.Set("mExpand", m.mExpand);
+                  p.Set("mFlutA", m.mFlutA);
+                  p.Set("outSize", outW, outH);
+                });
+  }
+  fxpass::run(framebuffer, viewport, debrisCompositeProgram, quad,
+              {{"fxTex", debrisTarget->target.GetTextureID()},
+               {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
+               {"s0Tex", now[0].GetTextureID()},
+               {"s1Tex", now[1].GetTextureID()},
+               {"s2Tex", now[2].GetTextureID()},
+               {"s3Tex", now[3].GetTextureID()},
+               {"binTex", binned ? binTarget.GetTextureID() : 0u}},
+              [&](ffglex::FFGLShader& p) {
+                p.Set("useBins", binned ? 1.0f : 0.0f);
+                p.Set("outSize", outW, outH);
+                p.Set("lastDt", stepDt_);
+                p.Set("aspect", aspect_);
+                p.Set("ptime", ptime);
+                p.Set("mLife", m.mLife);
+                p.Set("mStretch", m.mStretch);
+                p.Set("mExpand", m.mExpand);
+                p.Set("mTwinkle", m.mTwinkle);
+                p.Set("mAdditive", m.mAdditive);
+                p.Set("mQuant", m.mQuant);
+                p.Set("mFlutA", m.mFlutA);
+                p.Set("mFlutW", m.mFlutW);
+                p.SetInt("mShape", m.mShape);
+              });
+}

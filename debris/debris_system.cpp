@@ -1,0 +1,57 @@
+#include "debris/debris_system.h"
+
+#include "shader_texts.h"
+
+DebrisProgramTexts defaultDebrisProgramTexts() {
+  DebrisProgramTexts t;
+  t.simulation = shader_text::debris_sim;
+  t.atlas = shader_text::debris_atlas;
+  t.composite = shader_text::debris_composite;
+  t.bin = shader_text::debris_bin;
+  return t;
+}
+
+bool DebrisSystem::buildPrograms() {
+  if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady() &&
+      debrisBinProgram.IsReady())
+    return true;
+  if (debrisCompileFailed) return false;
+  const bool ok = texts.simulation && texts.composite && texts.atlas && texts.bin &&
+                  debrisSimProgram.Compile(shader_text::passthrough_vertex, texts.simulation) &&
+                  debrisCompositeProgram.Compile(shader_text::passthrough_vertex, texts.composite) &&
+                  debrisAtlasProgram.Compile(shader_text::passthrough_vertex, texts.atlas) &&
+                  debrisBinProgram.Compile(shader_text::passthrough_vertex, texts.bin);
+  if (!ok) {
+    debrisSimProgram.FreeGLResources();
+    debrisCompositeProgram.FreeGLResources();
+    debrisAtlasProgram.FreeGLResources();
+    debrisBinProgram.FreeGLResources();
+    debrisCompileFailed = true;  // off until the GL resources are torn down
+  }
+  return ok;
+}
+
+bool DebrisSystem::ensureDebrisResources(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (!buildPrograms()) return false;
+  if (!acquireSharedTarget(debrisTarget, width, height)) return false;
+  if (width == debrisWidth && height == debrisHeight && state.exists()) return true;
+  // A new render size keeps the pieces (positions are normalised); only the
+  // picture target follows the size.
+  if (!state.exists() && !state.create(makeTarget)) return false;
+  debrisWidth = width;
+  debrisHeight = height;
+  return true;
+}
+
+void DebrisSystem::releaseDebris() {
+  debrisSimProgram.FreeGLResources();
+  debrisCompositeProgram.FreeGLResources();
+  debrisAtlasProgram.FreeGLResources();
+  debrisBinProgram.FreeGLResources();
+  releaseSharedTarget(debrisTarget);
+  state.release();
+  binTarget.Release();
+  debrisWidth = debrisHeight = 0;
+  debrisCompileFailed = false;
+}

@@ -1,0 +1,88 @@
+// Debris: up to 96 pieces that break off the moving outline, simulated on the
+// GPU, snapshotted into an atlas at birth and composited over and around the
+// effect picture. The frame driver calls, in a frame with debris:
+//   ensureDebrisResources (before the effect draws into the picture target),
+//   simulateDebris, refreshDebrisAtlas, compositeDebris (after it);
+// and releaseDebris from the clean-up hook. A frame without debris touches
+// nothing here, so the pieces carry on where they were when it comes back.
+#pragma once
+#include <cstdint>
+
+#include "debris/debris_materials.h"
+#include "debris/debris_state.h"
+#include "framework/pass.h"
+#include "framework/shared_targets.h"
+#include "sdk/ffglex_quad.h"
+#include "sdk/ffglex_shader.h"
+
+// The fragment texts of the three debris programs (the vertex text is the
+// framework's pass-through one).
+struct DebrisProgramTexts {
+  const char* simulation = nullptr;
+  const char* atlas = nullptr;
+  const char* composite = nullptr;
+  const char* bin = nullptr;
+};
+DebrisProgramTexts defaultDebrisProgramTexts();
+
+// What the frame driver hands to the debris passes of one frame.
+struct DebrisFrameInputs {
+  float dt = 1.0f / 60.0f;
+  GLuint maskField = 0;    // r inside, g small blur, b large blur
+  GLuint physField = 0;    // rg body velocity
+  GLuint motionField = 0;  // r recent motion; the mask field when there is none
+  bool useMotion = false;
+  float amount = 0.0f;     // "Debris"
+  float collide = 1.0f;    // "Collide"
+  float ground = 1.0f;     // "Ground"
+  float inertia = 1.0f;    // "Inertia"
+  int materialRow = 0;     // 0..9
+};
+
+class DebrisSystem {
+ public:
+  DebrisProgramTexts texts = defaultDebrisProgramTexts();
+  DebrisState::TargetMaker makeTarget = [](ffglex::FFGLFBO& t, int w, int h, GLenum format) {
+    return t.Create(w, h, format);
+  };
+
+  // True when the three programs, the state and the effect-picture target are
+  // ready for this render size; false: the frame goes on without debris.
+  bool ensureDebrisResources(int width, int height);
+  // The framebuffer the effect draws into while debris is active.
+  GLuint pictureFramebuffer() const { return debrisTarget ? debrisTarget->target.GetGLID() : 0; }
+
+  // Advances every piece one step, from the read half into the write half.
+  void simulateDebris(const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in);
+  // Snapshots the pieces born this step into the write half's atlas, then
+  // makes the write half the current one.
+  void refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad);
+  // Draws effect picture and pieces into `framebuffer` at `viewport`. With
+  // `useBins` (the default) a small pass first lists per 16 x 16 screen tile
+  // the pieces that may touch it, so each pixel visits only those; the
+  // pixels are the same either way.
+  void compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint framebuffer, const fxpass::Viewport& viewport);
+
+  // Programs, textures and the picture reference; the counters and the clock
+  // stay, the next active frame starts with every piece free.
+  void releaseDebris();
+
+  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram, debrisBinProgram;
+  DebrisState state;
+  ffglex::FFGLFBO binTarget;  // one texel per screen tile of the composite
+  bool useBins = true;
+  SharedTarget* debrisTarget = nullptr;
+  int32_t debrisFrame = 0;
+  float ptime = 0.0f;  // the particle clock, seconds, wrapped at 4096
+  int32_t debrisReadSet = 0;
+  int32_t debrisWidth = 0, debrisHeight = 0;
+  bool debrisCompileFailed = false;
+
+ private:
+  bool buildPrograms();
+  bool ensureBins(const fxpass::Viewport& viewport);
+  // What the simulation of this frame used; the atlas and the composite use the same.
+  float stepDt_ = 1.0f / 60.0f;
+  float aspect_ = 1.7778f;
+  int row_ = 0;
+};
