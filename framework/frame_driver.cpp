@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/frame_record.h"
 #include "framework/fx_base.h"
 #include "framework/perf/pass_times.h"
 #include "sdk/ffglex_scoped.h"
@@ -30,8 +31,14 @@ fxpass::Viewport readViewport() {
   return fxpass::Viewport{v[0], v[1], v[2], v[3]};
 }
 
-bool makeCleared(ffglex::FFGLFBO& target, const fxframe::Size& size) {
-  if (!target.Create(size.width, size.height, GL_RGBA16F)) return false;
+GLuint boundDrawFramebuffer() {
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  return GLuint(fbo);
+}
+
+bool makeCleared(ffglex::FFGLFBO& target, const fxframe::Size& size, GLenum format = GL_RGBA16F) {
+  if (!target.Create(size.width, size.height, format)) return false;
   target.Clear();
   return true;
 }
@@ -93,15 +100,14 @@ void FXBase::runStabilisation(Frame& f) {
   stabWasActive = true;
   revealWasActive = f.motionActive;
 
-  int sw = int(std::max<uint32_t>(1, f.input->HardwareWidth));
-  int sh = int(std::max<uint32_t>(1, f.input->HardwareHeight));
-  if (fxframe::isReduced(f.renderScale)) {
-    sw = std::min(sw, f.render.width);
-    sh = std::min(sh, f.render.height);
-  }
+  const fxframe::Size stab =
+      fxframe::stabilisationSize(f.input->Width, f.input->Height, f.input->HardwareWidth, f.input->HardwareHeight,
+                                 fxframe::isReduced(f.renderScale), f.render, maxTextureSize);
+  const int sw = stab.width, sh = stab.height;
   if (sw != stabWidth || sh != stabHeight || !stabTargets[0].Exists()) {
     for (auto* t : {&stabTargets[0], &stabTargets[1], &revealTargets[0], &revealTargets[1]}) t->Release();
-    const bool made = stabTargets[0].Create(sw, sh, GL_RGBA8) && stabTargets[1].Create(sw, sh, GL_RGBA8);
+    // Cleared, so the first frames read zeros on every driver, not old memory.
+    const bool made = makeCleared(stabTargets[0], stab, GL_RGBA8) && makeCleared(stabTargets[1], stab, GL_RGBA8);
     stabWidth = sw;
     stabHeight = sh;
     stabWarmup = revealWarmup = 2;
@@ -113,7 +119,7 @@ void FXBase::runStabilisation(Frame& f) {
   bool revealRuns = false;
   if (f.motionActive && compileLazily(revealProgram, programTexts.reveal, revealCompileFailed)) {
     if (!revealTargets[0].Exists()) {
-      if (!(revealTargets[0].Create(sw, sh, GL_RGBA8) && revealTargets[1].Create(sw, sh, GL_RGBA8))) {
+      if (!(makeCleared(revealTargets[0], stab, GL_RGBA8) && makeCleared(revealTargets[1], stab, GL_RGBA8))) {
         revealTargets[0].Release();
         revealTargets[1].Release();
       }
@@ -285,21 +291,20 @@ void FXBase::drawMain(const Frame& f, MainTarget target) {
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   // Preamble.
-  if (!frameRecord || frameRecord->numInputTextures < 1 || !frameRecord->inputTextures ||
-      !frameRecord->inputTextures[0])
-    return FF_FAIL;
+  if (!fxframe::frameRecordUsable(frameRecord, maxTextureSize)) return FF_FAIL;
   Frame f;
   f.input = frameRecord->inputTextures[0];
   f.maxU = float(f.input->Width) / float(std::max<uint32_t>(1, f.input->HardwareWidth));
   f.maxV = float(f.input->Height) / float(std::max<uint32_t>(1, f.input->HardwareHeight));
   f.currentInput = f.input->Handle;
-  f.field = fxframe::fieldSize(currentViewport.width, currentViewport.height);
+  f.field = fxframe::fieldSize(currentViewport.width, currentViewport.height, maxTextureSize);
   f.host = readViewport();
+  f.hostFramebuffer = boundDrawFramebuffer();
   if (!ensureFieldSet(f.field, f.host)) return FF_FAIL;
   f.maskMode = paramValue("Scope") < 0.5f ? 2.0f : paramValue("Mask_Source");
   f.lumaKey = paramValue("Luma_Key");
   f.renderScale = fxframe::renderScale(paramValue("Render_Scale"), f.host.width, f.host.height);
-  f.render = fxframe::renderSize(f.host.width, f.host.height, f.renderScale);
+  f.render = fxframe::renderSize(f.host.width, f.host.height, f.renderScale, maxTextureSize);
   f.largeOutput = genericInertia && double(f.render.width) * double(f.render.height) > 4000000.0;
 
   beginPassTiming(fxperf::kStab);
@@ -324,7 +329,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   MainTarget target;
   {
     // Restores the host's bindings after drawing into an intermediate target.
-    ffglex::ScopedFBOBinding hostBindings(frameRecord->HostFBO);
+    ffglex::ScopedFBOBinding hostBindings(f.hostFramebuffer);
     target = chooseMainTarget(f, debrisWanted);
     drawMain(f, target);
   }
@@ -332,7 +337,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   beginPassTiming(fxperf::kBlit);
   if (target == MainTarget::Scaled) {
     restoreViewport(f.host);
-    fxpass::run(frameRecord->HostFBO, f.host, blitProgram, quad, {{"src", scaledTarget->target.GetTextureID()}});
+    fxpass::run(f.hostFramebuffer, f.host, blitProgram, quad, {{"src", scaledTarget->target.GetTextureID()}});
   }
   restoreViewport(f.host);
 

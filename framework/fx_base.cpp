@@ -20,6 +20,9 @@ bool FXBase::compileFrameworkProgram(ffglex::FFGLShader& program, const char* fr
 }
 
 FFResult FXBase::Init() {
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  if (limit > 0) maxTextureSize = limit;
   const bool ok = compileFrameworkProgram(maskProgram, programTexts.mask) &&
                   compileFrameworkProgram(blurProgram, programTexts.blur) &&
                   (!motionFields || compileFrameworkProgram(motionProgram, programTexts.motion)) &&

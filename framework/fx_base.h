@@ -74,6 +74,8 @@ class FXBase : public ffglqs::Effect {
   SharedTarget* scaledTarget = nullptr;
   int32_t scaledWidth = 0, scaledHeight = 0;
   SharedTarget* debrisTarget = nullptr;
+  // The context's GL_MAX_TEXTURE_SIZE, queried once in Init: no target is made larger.
+  int32_t maxTextureSize = fxframe::kGuaranteedTextureSize;
   int32_t debrisWidth = 0, debrisHeight = 0;
   bool debrisCompileFailed = false;
   float barCount = 0.0f, lastBarPhase = 0.0f;
@@ -85,6 +87,7 @@ class FXBase : public ffglqs::Effect {
     float maxU = 1, maxV = 1;
     fxframe::Size field;
     fxpass::Viewport host;
+    GLuint hostFramebuffer = 0;  // bound by the host when the frame began
     float renderScale = 1;
     fxframe::Size render;
     bool largeOutput = false;
