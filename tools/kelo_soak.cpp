@@ -79,12 +79,15 @@ int viewports(const host::PluginLibrary& lib, long frames) {
 }
 
 int cycles(const host::PluginLibrary& lib, long count) {
+  // Wide and low: the frame's analysis fields are 480 x 60, so the cycle's
+  // cost is mostly the instantiation itself.
+  const uint32_t w = 96, h = 12;
   host::InputTexture input;
-  input.upload(64, 48, picture(64, 48));
+  input.upload(w, h, picture(w, h));
   report("start", 0);
   for (long c = 0; c < count; ++c) {
     host::HostSession s(lib);
-    if (!s.open(64, 48) || s.process(&input, double(c) / 60.0) != FF_SUCCESS || !s.violations().empty()) {
+    if (!s.open(w, h) || s.process(&input, double(c) / 60.0) != FF_SUCCESS || !s.violations().empty()) {
       std::printf("cycle %ld failed: %s\n", c, s.violationText().c_str());
       return 1;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -25,6 +26,13 @@ constexpr double kFrame = 1.0 / 60.0;
 // Share of pixels within two 8-bit steps of a clean twin once a value is
 // restored (see the test below).
 constexpr double kTwinShare = 0.9;
+
+// Under the sanitizers (scripts/test-sanitized.sh) the two slowest tables run
+// reduced: the parameters at NaN and +inf only, the viewports one frame each.
+bool reducedTables() {
+  const char* v = std::getenv("KELO_REDUCED_TABLES");
+  return v && *v && std::string(v) != "0";
+}
 
 // A keyed person: an opaque patterned disc over a transparent background,
 // premultiplied RGBA8, bottom row first.
@@ -231,7 +239,7 @@ TEST_F(HostileHost, ExtremeViewportsDrawEveryFrame) {
     }
     host::InputTexture input;
     input.upload(c.outW, c.outH, personPicture(c.outW, c.outH));
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < (reducedTables() ? 1 : 3); ++f) {
       EXPECT_EQ(s.process(&input, f * kFrame), FF_SUCCESS) << "frame " << f;
       EXPECT_TRUE(s.violations().empty()) << s.violationText();
     }
@@ -385,14 +393,15 @@ TEST_F(HostileHost, EveryParameterAtItsLimitsAndPastThemDrawsValidColourAndRecov
   double lowestShare = 1.0;
   std::string lowestCase;
   // The twins, for the motion rows and the rest: the same frames, nothing set.
-  const std::vector<float> values4(4, 0.0f);
-  const std::vector<float> plainTwin = run(0, values4, lowestShare, lowestCase, nullptr);
-  const std::vector<float> motionTwin = run(kMotion, values4, lowestShare, lowestCase, nullptr);
+  const std::vector<float> valueFrames(reducedTables() ? 2 : 4, 0.0f);
+  const std::vector<float> plainTwin = run(0, valueFrames, lowestShare, lowestCase, nullptr);
+  const std::vector<float> motionTwin = run(kMotion, valueFrames, lowestShare, lowestCase, nullptr);
   for (uint32_t index = 0; index < kNumParams; ++index) {
     float mn = 0, mx = 0;
     ASSERT_TRUE(lib().parameterRange(index, mn, mx));
     if (lib().parameterType(index) == FF_TYPE_OPTION) mx = float(lib().numElements(index) - 1);
-    run(index, {mn, mx, kNaN, kInf}, lowestShare, lowestCase, companions(index).size() > 1 ? &motionTwin : &plainTwin);
+    const std::vector<float> values = reducedTables() ? std::vector<float>{kNaN, kInf} : std::vector<float>{mn, mx, kNaN, kInf};
+    run(index, values, lowestShare, lowestCase, companions(index).size() > 1 ? &motionTwin : &plainTwin);
   }
   std::printf("[ measured ] after restoring, at least %.1f %% of pixels within 2 steps of the clean twin (%s)\n",
               100.0 * lowestShare, lowestCase.c_str());
