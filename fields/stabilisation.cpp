@@ -42,16 +42,14 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
   st.stabWasActive = true;
   st.revealWasActive = s.motionActive;
 
-  int sw = int(std::max<uint32_t>(1, input.HardwareWidth));
-  int sh = int(std::max<uint32_t>(1, input.HardwareHeight));
-  if (s.reduced) {
-    sw = std::min(sw, s.render.width);
-    sh = std::min(sh, s.render.height);
-  }
+  const fxframe::Size size = fxframe::stabilisationSize(input.Width, input.Height, input.HardwareWidth,
+                                                        input.HardwareHeight, s.reduced, s.render, s.maxTextureSize);
+  const int sw = size.width, sh = size.height;
   if (sw != st.width || sh != st.height || !st.stab.side(0).Exists()) {
     st.stab.release();
     st.reveal.release();
-    const bool made = st.stab.create(sw, sh, GL_RGBA8, false);
+    // Cleared, so the first frames read zeros on every driver, not old memory.
+    const bool made = st.stab.create(sw, sh, GL_RGBA8, true);
     st.width = sw;
     st.height = sh;
     st.stab.warmup = st.reveal.warmup = 2;
@@ -63,7 +61,7 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
   bool revealRuns = false;
   if (s.motionActive && programs.ensure(Program::Reveal, texts)) {
     if (!st.reveal.side(0).Exists()) {
-      if (!st.reveal.create(sw, sh, GL_RGBA8, false)) st.reveal.release();
+      if (!st.reveal.create(sw, sh, GL_RGBA8, true)) st.reveal.release();
       st.reveal.warmup = 2;
     }
     revealRuns = st.reveal.exists();

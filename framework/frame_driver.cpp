@@ -7,6 +7,7 @@
 
 #include "fields/field_pass.h"
 #include "fields/stabilisation.h"
+#include "framework/frame_record.h"
 #include "framework/fx_base.h"
 #include "framework/main_pass.h"
 #include "framework/perf/pass_times.h"
@@ -21,6 +22,12 @@ fxpass::Viewport readViewport() {
   GLint v[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, v);
   return fxpass::Viewport{v[0], v[1], v[2], v[3]};
+}
+
+GLuint boundDrawFramebuffer() {
+  GLint fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  return GLuint(fbo);
 }
 
 void clearTarget(GLuint framebuffer, const fxpass::Viewport& viewport) {
@@ -116,10 +123,10 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
-  if (!frameRecord || frameRecord->numInputTextures < 1 || !frameRecord->inputTextures ||
-      !frameRecord->inputTextures[0])
-    return FF_FAIL;
+  if (!fxframe::frameRecordUsable(frameRecord, maxTextureSize)) return FF_FAIL;
   const FFGLTextureStruct& input = *frameRecord->inputTextures[0];
+  // The direct path and the blit draw into the framebuffer the host has bound.
+  const GLuint hostFramebuffer = boundDrawFramebuffer();
 
   // Preamble: what this frame is, the field set, the time step.
   fxframe::FrameSettings s = readFrameSettings(input);
@@ -145,15 +152,15 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   MainTarget target;
   {
     // Restores the host's bindings after drawing into an intermediate target.
-    ffglex::ScopedFBOBinding hostBindings(frameRecord->HostFBO);
-    target = chooseMainTarget(s, frameRecord->HostFBO);
+    ffglex::ScopedFBOBinding hostBindings(hostFramebuffer);
+    target = chooseMainTarget(s, hostFramebuffer);
     drawMain(s, target, frame.currentInput);
   }
 
   beginPassTiming(fxperf::kBlit);
   if (target.kind == MainTarget::Scaled) {
     restoreViewport(s.host);
-    fxpass::run(frameRecord->HostFBO, s.host, blitProgram, quad, {{"src", scaledTarget->target.GetTextureID()}});
+    fxpass::run(hostFramebuffer, s.host, blitProgram, quad, {{"src", scaledTarget->target.GetTextureID()}});
   }
   restoreViewport(s.host);
 
@@ -162,7 +169,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
     debris.simulateDebris(quad, debrisInputs(s));
     debris.refreshDebrisAtlas(quad);
     restoreViewport(s.host);
-    debris.compositeDebris(quad, frameRecord->HostFBO, s.host);
+    debris.compositeDebris(quad, hostFramebuffer, s.host);
   }
 
   glActiveTexture(GL_TEXTURE0);  // hosts expect unit 0 active on return

@@ -5,10 +5,23 @@
 
 namespace fxframe {
 
-Size fieldSize(uint32_t viewportWidth, uint32_t viewportHeight) {
+namespace {
+
+// Every size is worked out in double and clamped there, before any conversion
+// to int: 480 x 4294967295 / 1 does not fit an int (nor a 32-bit long).
+int roundedWithin(double value, int lowest, int highest) {
+  return int(std::lround(std::clamp(value, double(lowest), double(highest))));
+}
+
+int limitOf(int maxTextureSize) { return std::max(1, maxTextureSize); }
+
+}  // namespace
+
+Size fieldSize(uint32_t viewportWidth, uint32_t viewportHeight, int maxTextureSize) {
   const double h = double(kFieldWidth) * double(std::max<uint32_t>(1, viewportHeight)) /
                    double(std::max<uint32_t>(1, viewportWidth));
-  return Size{kFieldWidth, std::max(16, int(std::lround(h)))};
+  const int highest = std::min(kMaxFieldHeight, limitOf(maxTextureSize));
+  return Size{kFieldWidth, roundedWithin(h, std::min(16, highest), highest)};
 }
 
 float renderScale(float renderScaleValue, int hostWidth, int hostHeight) {
@@ -24,10 +37,33 @@ float renderScale(float renderScaleValue, int hostWidth, int hostHeight) {
   return s < 0.92 ? float(s) : 1.0f;
 }
 
-Size renderSize(int hostWidth, int hostHeight, float scale) {
-  const int w = int(std::lround(float(hostWidth) * scale));
-  const int h = int(std::lround(float(hostHeight) * scale));
-  return Size{std::max(16, w), std::max(16, h)};
+Size renderSize(int hostWidth, int hostHeight, float scale, int maxTextureSize) {
+  const int highest = limitOf(maxTextureSize);
+  const int lowest = std::min(16, highest);
+  return Size{roundedWithin(double(float(hostWidth) * scale), lowest, highest),
+              roundedWithin(double(float(hostHeight) * scale), lowest, highest)};
+}
+
+Size stabilisationSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                       bool reduced, const Size& render, int maxTextureSize) {
+  auto axis = [&](uint32_t picture, uint32_t hardware, int renderSide) {
+    double s = double(std::max<uint32_t>(1, hardware));
+    if (reduced) {
+      s = std::min(s, double(renderSide));
+    } else {
+      // The picture part of the target at no more texels than the output has.
+      s = std::min(s, std::ceil(double(renderSide) * s / double(std::max<uint32_t>(1, picture))));
+    }
+    return roundedWithin(s, 1, limitOf(maxTextureSize));
+  };
+  return Size{axis(pictureWidth, hardwareWidth, render.width), axis(pictureHeight, hardwareHeight, render.height)};
+}
+
+bool inputSizesUsable(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                      int maxTextureSize) {
+  const uint32_t limit = uint32_t(limitOf(maxTextureSize));
+  return hardwareWidth >= pictureWidth && hardwareHeight >= pictureHeight && hardwareWidth <= limit &&
+         hardwareHeight <= limit;
 }
 
 float nextFrameDt(double hostTime, double& lastFrameTime) {

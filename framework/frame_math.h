@@ -8,18 +8,40 @@ struct Size {
   int width = 0, height = 0;
 };
 
+// The largest 2D texture every OpenGL 4.1 context can make; the frame driver
+// passes the context's own GL_MAX_TEXTURE_SIZE, queried once per instance.
+constexpr int kGuaranteedTextureSize = 16384;
+
 // Analysis fields are 480 texels wide; the height follows the viewport's aspect
-// ratio, at least 16 (nearest integer, halves away from zero).
+// ratio (nearest integer, halves away from zero), at least 16 and at most
+// kMaxFieldHeight and the texture limit. Outputs narrower than 4:9 (a tall
+// phone portrait; LED strips) get field texels taller than wide: the field
+// still covers the whole output, at a bounded cost (an LED strip of 16x1080
+// would otherwise ask for 480x32400).
 constexpr int kFieldWidth = 480;
-Size fieldSize(uint32_t viewportWidth, uint32_t viewportHeight);
+constexpr int kMaxFieldHeight = 1080;
+Size fieldSize(uint32_t viewportWidth, uint32_t viewportHeight, int maxTextureSize = kGuaranteedTextureSize);
 
 // "Render_Scale": 1 "Full", 2 "75%", 3 "50%" (nearest integer of the value);
 // anything else "Auto", which caps the pixel count at 3840 x 2160 and leaves
 // anything that would shrink by less than 8 percent at full size.
 float renderScale(float renderScaleValue, int hostWidth, int hostHeight);
 inline bool isReduced(float scale) { return scale < 0.999f; }
-// max(16, nearest integer of size x scale), single precision.
-Size renderSize(int hostWidth, int hostHeight, float scale);
+// max(16, nearest integer of size x scale), single precision, at most the
+// texture limit.
+Size renderSize(int hostWidth, int hostHeight, float scale, int maxTextureSize = kGuaranteedTextureSize);
+
+// The input stabiliser's and reveal history's size: the input texture's
+// hardware size, at most the texture limit; at a reduced render scale at most
+// the render size; at full scale at most what gives the picture part the
+// render size's resolution, so a huge input into a small output stays small.
+Size stabilisationSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                       bool reduced, const Size& render, int maxTextureSize = kGuaranteedTextureSize);
+
+// An input the passes can read: a hardware size that holds the picture and is
+// within the texture limit.
+bool inputSizesUsable(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                      int maxTextureSize);
 
 // The frame's time step from the host time: 1/60 after a reset or when the
 // host time stands still or runs backwards, else the gap clamped to 1/240..1/15.

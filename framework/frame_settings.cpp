@@ -19,9 +19,10 @@ FrameSettings frameSettings(const ParamValues& p, const Config& config, const fx
   s.host = host;
   s.maxU = maxU;
   s.maxV = maxV;
-  s.field = fieldSize(viewportWidth, viewportHeight);
+  s.maxTextureSize = config.maxTextureSize;
+  s.field = fieldSize(viewportWidth, viewportHeight, config.maxTextureSize);
   s.renderScale = renderScale(p.renderScale, host.width, host.height);
-  s.render = renderSize(host.width, host.height, s.renderScale);
+  s.render = renderSize(host.width, host.height, s.renderScale, config.maxTextureSize);
   s.reduced = isReduced(s.renderScale);
   s.largeOutput = config.genericInertia && double(s.render.width) * double(s.render.height) > kLargeOutputPixels;
 

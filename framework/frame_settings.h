@@ -18,6 +18,7 @@ struct ParamValues {
 // The effect's configuration, fixed once its constructor has run.
 struct Config {
   bool motionFields = false, motionReveal = false, genericInertia = false;
+  int maxTextureSize = kGuaranteedTextureSize;  // the context's GL_MAX_TEXTURE_SIZE
 };
 
 struct FrameSettings {
@@ -29,6 +30,7 @@ struct FrameSettings {
   Size render;                    // where the main pass draws
   bool reduced = false;           // render below full size
   bool largeOutput = false;       // generic inertia reads the low-passed field (above 4 Mpx)
+  int maxTextureSize = kGuaranteedTextureSize;  // no target is made larger
 
   // Mask.
   bool scopeOn = false;           // "Person"; "Full Frame" below 0.5

@@ -12,7 +12,12 @@ float FXBase::paramValue(const char* name) const {
   return p ? p->GetRenderValue() : 0.0f;
 }
 
-FFResult FXBase::Init() { return fieldPrograms.compileAtInit(programTexts, config()) ? FF_SUCCESS : FF_FAIL; }
+FFResult FXBase::Init() {
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  if (limit > 0) maxTextureSize = limit;
+  return fieldPrograms.compileAtInit(programTexts, config()) ? FF_SUCCESS : FF_FAIL;
+}
 
 void FXBase::Clean() {
   fieldPrograms.release();

@@ -76,6 +76,9 @@ class FXBase : public ffglqs::Effect {
   // Debris: its programs, state, picture target, counters and clock.
   DebrisSystem debris;
 
+  // The context's GL_MAX_TEXTURE_SIZE, queried once in Init: no target is made larger.
+  int32_t maxTextureSize = fxframe::kGuaranteedTextureSize;
+
   // Performance log of this instance.
   fxperf::PerfLog perfLog;
 
@@ -92,7 +95,9 @@ class FXBase : public ffglqs::Effect {
     fxpass::Viewport viewport;
   };
 
-  fxframe::Config config() const { return fxframe::Config{motionFields, motionReveal, genericInertia}; }
+  fxframe::Config config() const {
+    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize};
+  }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);
   bool ensureFieldSet(const fxframe::FrameSettings& s);

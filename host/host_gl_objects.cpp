@@ -42,7 +42,7 @@ void InputTexture::release() {
 
 HostFramebuffer::~HostFramebuffer() { release(); }
 
-bool HostFramebuffer::create(uint32_t width, uint32_t height) {
+bool HostFramebuffer::create(uint32_t width, uint32_t height, bool floatColour) {
   release();
   w_ = width;
   h_ = height;
@@ -51,7 +51,8 @@ bool HostFramebuffer::create(uint32_t width, uint32_t height) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
   glGenTextures(1, &tex_);
   glBindTexture(GL_TEXTURE_2D, tex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w_), GLsizei(h_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, floatColour ? GL_RGBA32F : GL_RGBA8, GLsizei(w_), GLsizei(h_), 0, GL_RGBA,
+               floatColour ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, GLuint(prevTex));
@@ -88,6 +89,16 @@ std::vector<uint8_t> HostFramebuffer::read() const {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(prev));
+  return out;
+}
+
+std::vector<float> HostFramebuffer::readFloat() const {
+  std::vector<float> out(size_t(w_) * h_ * 4);
+  GLint prev = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_RGBA, GL_FLOAT, out.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(prev));
   return out;
 }

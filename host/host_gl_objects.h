@@ -31,7 +31,8 @@ class InputTexture {
   uint32_t w_ = 0, h_ = 0, hw_ = 0, hh_ = 0;
 };
 
-// The framebuffer the host draws into: an RGBA8 colour texture.
+// The framebuffer the host draws into: an RGBA8 colour texture, or RGBA32F
+// for a host that composites in floating point.
 class HostFramebuffer {
  public:
   HostFramebuffer() = default;
@@ -39,7 +40,7 @@ class HostFramebuffer {
   HostFramebuffer(const HostFramebuffer&) = delete;
   HostFramebuffer& operator=(const HostFramebuffer&) = delete;
 
-  bool create(uint32_t width, uint32_t height);
+  bool create(uint32_t width, uint32_t height, bool floatColour = false);
   void release();
   void clear(float r, float g, float b, float a);
   unsigned fbo() const { return fbo_; }
@@ -47,6 +48,8 @@ class HostFramebuffer {
   uint32_t height() const { return h_; }
   // Reads the whole colour buffer, RGBA8, bottom row first.
   std::vector<uint8_t> read() const;
+  // The same as floats, exactly as stored (RGBA32F keeps what was drawn).
+  std::vector<float> readFloat() const;
 
  private:
   unsigned fbo_ = 0, tex_ = 0;

@@ -10,12 +10,14 @@ void HostSession::check() {
   violations_ = stateViolations(output_.fbo(), Viewport{0, 0, int(output_.width()), int(output_.height())});
 }
 
-bool HostSession::open(uint32_t width, uint32_t height) {
+bool HostSession::open(uint32_t width, uint32_t height, const Options& options) {
   close();
-  if (!output_.create(width, height)) return false;
+  floatOutput_ = options.floatOutput;
+  if (!output_.create(width, height, floatOutput_)) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, output_.fbo());
   glViewport(0, 0, GLsizei(width), GLsizei(height));
-  instance_ = plugin_.instantiate(width, height);
+  instance_ = plugin_.instantiate(options.viewportWidth ? options.viewportWidth : width,
+                                  options.viewportHeight ? options.viewportHeight : height);
   check();
   return isOpen();
 }
@@ -31,7 +33,7 @@ void HostSession::close() {
 }
 
 uint32_t HostSession::resize(uint32_t width, uint32_t height) {
-  output_.create(width, height);
+  output_.create(width, height, floatOutput_);
   glBindFramebuffer(GL_FRAMEBUFFER, output_.fbo());
   glViewport(0, 0, GLsizei(width), GLsizei(height));
   uint32_t r = plugin_.resize(instance_, width, height);
@@ -39,10 +41,24 @@ uint32_t HostSession::resize(uint32_t width, uint32_t height) {
   return r;
 }
 
-uint32_t HostSession::process(const InputTexture* input, double hostTime) {
+uint32_t HostSession::resizeViewport(uint32_t width, uint32_t height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, output_.fbo());
+  glViewport(0, 0, GLsizei(output_.width()), GLsizei(output_.height()));
+  uint32_t r = plugin_.resize(instance_, width, height);
+  check();
+  return r;
+}
+
+uint32_t HostSession::processRecord(ProcessOpenGLStruct& frame, double hostTime) {
   glBindFramebuffer(GL_FRAMEBUFFER, output_.fbo());
   glViewport(0, 0, GLsizei(output_.width()), GLsizei(output_.height()));
   plugin_.setTime(instance_, hostTime);
+  uint32_t r = plugin_.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue;
+  check();
+  return r;
+}
+
+uint32_t HostSession::process(const InputTexture* input, double hostTime) {
   FFGLTextureStruct tex{};
   FFGLTextureStruct* texList[1] = {&tex};
   ProcessOpenGLStruct frame{};
@@ -56,9 +72,7 @@ uint32_t HostSession::process(const InputTexture* input, double hostTime) {
     frame.numInputTextures = 1;
     frame.inputTextures = texList;
   }
-  uint32_t r = plugin_.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue;
-  check();
-  return r;
+  return processRecord(frame, hostTime);
 }
 
 }  // namespace host

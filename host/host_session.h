@@ -16,18 +16,29 @@ class HostSession {
   explicit HostSession(const PluginLibrary& plugin) : plugin_(plugin) {}
   ~HostSession();
 
+  struct Options {
+    bool floatOutput = false;  // an RGBA32F output framebuffer
+    // The viewport handed to FF_INSTANTIATE_GL when not 0; the output keeps
+    // width x height (a host whose message and framebuffer disagree).
+    uint32_t viewportWidth = 0, viewportHeight = 0;
+  };
   // Makes the output framebuffer and instantiates with a (0, 0, w, h) viewport.
-  bool open(uint32_t width, uint32_t height);
+  bool open(uint32_t width, uint32_t height) { return open(width, height, Options{}); }
+  bool open(uint32_t width, uint32_t height, const Options& options);
   void close();
   FFInstanceID instance() const { return instance_; }
   bool isOpen() const { return instance_ != nullptr && instance_ != FF_FAIL_POINTER; }
 
   // Sends FF_RESIZE and remakes the output framebuffer.
   uint32_t resize(uint32_t width, uint32_t height);
+  // Sends FF_RESIZE only; the output framebuffer and GL viewport stay.
+  uint32_t resizeViewport(uint32_t width, uint32_t height);
 
   // One frame: host time, then FF_PROCESS_OPENGL with the host framebuffer
   // bound and the viewport set. `input` may be null (zero input textures).
   uint32_t process(const InputTexture* input, double hostTime);
+  // One frame with a record the caller made (any contents at all).
+  uint32_t processRecord(ProcessOpenGLStruct& frame, double hostTime);
 
   HostFramebuffer& output() { return output_; }
   // Violations recorded after the last call (empty when the plugin behaved).
@@ -39,6 +50,7 @@ class HostSession {
   const PluginLibrary& plugin_;
   FFInstanceID instance_ = nullptr;
   HostFramebuffer output_;
+  bool floatOutput_ = false;
   std::vector<std::string> violations_;
 };
 

@@ -1,6 +1,7 @@
 // Quickstart parameter objects: a ranged float in its own units, or an option
 // whose stored value is the selected element's index.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,13 +18,21 @@ class Param {
   uint32_t GetType() const { return type_; }
   // The value as the host set it: what get-parameter answers.
   float GetValue() const { return value_; }
-  // The value the shader's uniform and every framework read use.
-  virtual float GetRenderValue() const { return value_; }
+  // The value the shader's uniform and every framework read use: never NaN
+  // or infinite, whatever the host set (the default stands in for it), so one
+  // bad value cannot reach a program or the state it keeps between frames.
+  // Not virtual, so the rule holds for every kind: a kind changes RenderValue.
+  float GetRenderValue() const {
+    const float v = RenderValue();
+    return std::isfinite(v) ? v : GetDefault();
+  }
   virtual void SetValue(float value) { value_ = value; }
   virtual float GetDefault() const = 0;
   virtual FFRange GetRange() const = 0;
 
  protected:
+  // The kind's own render value, before the finite rule.
+  virtual float RenderValue() const { return value_; }
   Param(std::string name, uint32_t type, float value) : name_(std::move(name)), type_(type), value_(value) {}
   std::string name_;
   uint32_t type_;
@@ -57,7 +66,7 @@ class ParamOption : public Param {
   void SetValue(float value) override;
   // The selected element's index: a host that sends 1.7 is shown element 1,
   // so element 1 is what renders too.
-  float GetRenderValue() const override { return float(current_); }
+  float RenderValue() const override { return float(current_); }
   float GetDefault() const override { return float(defaultOption_); }
   FFRange GetRange() const override { return FFRange{0.0f, 1.0f}; }
   const std::vector<Option>& GetOptions() const { return options_; }

@@ -1,6 +1,8 @@
 
 // The program's entry: displaces the coordinate with the body's inertia, runs
-// the effect, then the studio relief and the motion reveal.
+// the effect, then the studio relief and the motion reveal, and finishes with
+// valid premultiplied colour: the relief and the reveal's mix come after the
+// effect's own finish, and either can leave colour above alpha or a NaN.
 void main()
 {
 	vec2 uv0 = i_uv / maxUV;
@@ -44,4 +46,5 @@ void main()
 		fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
 	}
 #endif
+	fragColor = safePM(fragColor);
 }

@@ -22,6 +22,17 @@ out vec4 fragColor;
 const float kStiffness = 101.0;  // about 1.6 Hz
 const float kDampingRatio = 0.35;
 const float kMaxDisplacement = 0.08;
+// Far above what the spring reaches from any input in range (about 6 uv/s
+// at the largest drive): the bound only keeps the state finite, so one frame
+// of a wild value cannot spoil every later frame.
+const float kMaxSpringVelocity = 64.0;
+
+// Last frame's state with anything non-finite read as rest.
+vec4 finiteState(vec4 v)
+{
+	bvec4 bad = notEqual(ivec4(isnan(v)) + ivec4(isinf(v)), ivec4(0));
+	return mix(v, vec4(0.0), bad);
+}
 
 // The tracking signal: smooth enough to differentiate, textured inside the body.
 float signalNow(vec2 q)
@@ -39,8 +50,8 @@ float signalBefore(vec2 q)
 void main()
 {
 	vec4 F = texture(fieldTex, uv);
-	vec4 Pp = texture(physTex, uv);
-	vec4 Vp = texture(physVTex, uv);
+	vec4 Pp = finiteState(texture(physTex, uv));
+	vec4 Vp = finiteState(texture(physVTex, uv));
 	vec2 e = fieldTexel;
 
 	// Lucas-Kanade over a 5 x 5 window, Gaussian weighted.
@@ -91,6 +102,7 @@ void main()
 	// Semi-implicit Euler: the new spring velocity first, then the displacement.
 	float damping = 2.0 * kDampingRatio * sqrt(kStiffness);
 	vec2 sv = Vp.rg + (-kStiffness * Pp.ba - damping * Vp.rg - 3.0 * acc * inertia) * dt;
+	sv = isnan(sv.x) || isnan(sv.y) ? vec2(0.0) : clamp(sv, -kMaxSpringVelocity, kMaxSpringVelocity);
 	vec2 d = clamp(Pp.ba + sv * dt, -kMaxDisplacement, kMaxDisplacement);
 
 	fragColor = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, d * warm);

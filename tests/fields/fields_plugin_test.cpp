@@ -194,7 +194,11 @@ TEST_F(FieldsThroughThePlugin, WithInertiaThePictureLagsBehindAMovingSubjectAndO
 struct KeyCase {
   const char* name;
   float maskSource;  // 0 "Alpha (Velmatte)", 1 "Luma Key"
-  std::function<Picture(int, int)> picture;  // of this width and height
+  std::function<Picture(int, int, int)> picture;  // of this width and height, at this frame
+  // The person arrives on the last frame: the shading there must be that of
+  // a person who stood there all along (the mask field it reads is this
+  // frame's, not the last one's).
+  bool arrives = false;
 };
 
 // The person of the inertia test, at rest in the middle of a 128 x 96 picture.
@@ -206,27 +210,50 @@ float distanceToPerson(int x, int y) {
 }
 
 TEST_F(FieldsThroughThePlugin, VolumeShadingStaysInsideTheKeyedPerson) {
+  const int kFrames = 4;
   const KeyCase cases[] = {
       {"alpha matte: a person over a transparent background", 0.0f,
-       [](int w, int h) { return person(w, h, kCx, kCy, kRadius); }},
+       [](int w, int h, int) { return person(w, h, kCx, kCy, kRadius); }},
       {"luma key: a bright person over a dark opaque background", 1.0f,
-       [](int w, int h) {
+       [](int w, int h, int) {
          Picture p = person(w, h, kCx, kCy, kRadius);
          for (int y = 0; y < h; ++y)
            for (int x = 0; x < w; ++x)
              if (distanceToPerson(x, y) > 0.5f) p.set(x, y, 0.05f, 0.04f, 0.06f, 1.0f);  // luminance below the key of 0.12
          return p;
        }},
+      {"alpha matte: a person who arrives from the right on the last frame", 0.0f,
+       [](int w, int h, int f) { return person(w, h, f == kFrames - 1 ? kCx : kCx + 46.0f, kCy, kRadius); }, true},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture in = c.picture(kW, kH);
-    auto render = [&](float volume) {
-      return run(kW, kH, {{kScope, 1.0f}, {kMaskSource, c.maskSource}, {kVolume3D, volume}}, 4,
-                 [&](int) { return in; });
+    const Picture in = c.picture(kW, kH, kFrames - 1);
+    // Inertia off for a person who moves: it would be drawn displaced.
+    auto render = [&](float volume, const std::function<Picture(int)>& frames) {
+      return run(kW, kH,
+                 {{kScope, 1.0f}, {kMaskSource, c.maskSource}, {kVolume3D, volume}, {kInertia, c.arrives ? 0.0f : 1.0f}},
+                 kFrames, frames);
     };
+    auto asGiven = [&](int f) { return c.picture(kW, kH, f); };
     // The same frames at the same host times, with and without volume shading.
-    const Picture flat = render(0.0f), shaded = render(1.0f);
+    const Picture flat = render(0.0f, asGiven), shaded = render(1.0f, asGiven);
+    if (c.arrives) {
+      const Picture stood = render(1.0f, [&](int) { return in; });
+      long apart = 0;
+      int pixels = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          if (distanceToPerson(x, y) < -3.0f) {
+            apart += shaded.difference(stood, x, y);
+            ++pixels;
+          }
+      std::printf("[ measured ] on arrival, the shading is %.2f steps on average from a person who stood there\n",
+                  double(apart) / pixels);
+      // The mask stabiliser takes a coverage jump at once and smooths only
+      // the blurs' small changes (about 2 steps here); a field one frame late
+      // would leave the person unshaded (the shading is about 30 steps).
+      EXPECT_LT(double(apart) / pixels, 6.0) << "the shading on arrival lags behind the person";
+    }
     long inside = 0;
     int insidePixels = 0, outsideWorst = 0;
     for (int y = 0; y < kH; ++y)
@@ -244,7 +271,10 @@ TEST_F(FieldsThroughThePlugin, VolumeShadingStaysInsideTheKeyedPerson) {
                 c.name, double(inside) / insidePixels, outsideWorst);
     // About 30 steps here; 3 is well clear of no shading at all.
     EXPECT_GT(double(inside) / insidePixels, 3.0) << "the person is shaded";
-    EXPECT_EQ(outsideWorst, 0) << "nothing outside the person is";
+    // Where an arriving person came from, the mask's blurs are still settling.
+    if (!c.arrives) {
+      EXPECT_EQ(outsideWorst, 0) << "nothing outside the person is";
+    }
   }
 }
 

@@ -10,17 +10,93 @@
 namespace {
 
 TEST(FrameMath, FieldSize) {
+  const uint32_t kHuge = 4294967295u;
+  const int kMesa = 16384;  // llvmpipe's GL_MAX_TEXTURE_SIZE
   const struct {
     uint32_t w, h;
+    int limit;  // the context's GL_MAX_TEXTURE_SIZE
     int fieldHeight;
-  } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 10, 16}, {1280, 720, 270},
-               {640, 481, 361},   // 360.75 rounds up
-               {0, 0, 480}};      // a zero viewport counts as 1 x 1
+  } cases[] = {{1920, 1080, kMesa, 270}, {1080, 1920, kMesa, 853}, {4000, 10, kMesa, 16}, {1280, 720, kMesa, 270},
+               {640, 481, kMesa, 361},   // 360.75 rounds up
+               {0, 0, kMesa, 480},       // a zero viewport counts as 1 x 1
+               {1, 1, kMesa, 480},
+               {480, 1080, kMesa, 1080},  // 4:9, the tallest with square field texels
+               {480, 1081, kMesa, 1080},  // taller: capped, texels taller than wide
+               {1080, 2340, kMesa, 1040}, // a phone portrait
+               {16, 1080, kMesa, 1080},   // LED strips
+               {8, 512, kMesa, 1080},
+               {64, 1080, kMesa, 1080},
+               {1, 69906, kMesa, 1080},   // 480 x 69906 would be 2^25 texels
+               {64, kHuge, kMesa, 1080},  // 480 x 2^32 / 64 overflows an int and a 32-bit long
+               {1, kHuge, kMesa, 1080},
+               {kHuge, 1, kMesa, 16},
+               {kHuge, kHuge, kMesa, 480},
+               {1080, 1920, 1024, 853},   // a smaller GL limit
+               {16, 1080, 1024, 1024},    // a GL limit below the field's own cap
+               {16, 1080, 12, 12}};       // a limit below the minimum of 16 still wins
   for (const auto& c : cases) {
-    const fxframe::Size s = fxframe::fieldSize(c.w, c.h);
+    const fxframe::Size s = fxframe::fieldSize(c.w, c.h, c.limit);
     EXPECT_EQ(s.width, 480);
-    EXPECT_EQ(s.height, c.fieldHeight) << c.w << "x" << c.h;
+    EXPECT_EQ(s.height, c.fieldHeight) << c.w << "x" << c.h << " under a limit of " << c.limit;
   }
+  EXPECT_EQ(fxframe::fieldSize(1080, 1920).height, 853) << "without a limit, the one every GL 4.1 context has";
+}
+
+TEST(FrameMath, StabilisationAndRenderSizesStayWithinTheOutputAndTheLimit) {
+  const uint32_t kHuge = 4294967295u;
+  const fxframe::Size hd{1920, 1080}, small{64, 48};
+  const struct {
+    const char* what;
+    uint32_t pw, ph, hw, hh;  // picture and hardware size of the input
+    bool reduced;
+    fxframe::Size render;
+    int limit;
+    int sw, sh;
+  } cases[] = {
+      {"the input's size", 1920, 1080, 1920, 1080, false, hd, 16384, 1920, 1080},
+      {"a padded input keeps its hardware size", 1920, 1080, 2048, 2048, false, hd, 16384, 2048, 2048},
+      {"a reduced scale caps at the render size", 1920, 1080, 2048, 2048, true, fxframe::Size{960, 540}, 16384, 960,
+       540},
+      {"a huge input into a small output", 16384, 16384, 16384, 16384, false, small, 16384, 64, 48},
+      {"a small input into a large output", 4, 4, 4, 4, false, hd, 16384, 4, 4},
+      {"hardware 0 counts as 1", 0, 0, 0, 0, false, small, 16384, 1, 1},
+      {"the GL limit", 8, 8, 65536, 65536, false, fxframe::Size{16384, 16384}, 16384, 16384, 16384},
+      {"beyond every int", 1, 1, kHuge, kHuge, false, small, 16384, 16384, 16384},
+  };
+  for (const auto& c : cases) {
+    const fxframe::Size s = fxframe::stabilisationSize(c.pw, c.ph, c.hw, c.hh, c.reduced, c.render, c.limit);
+    EXPECT_EQ(s.width, c.sw) << c.what;
+    EXPECT_EQ(s.height, c.sh) << c.what;
+  }
+
+  const struct {
+    int w, h;
+    float scale;
+    int limit;
+    int rw, rh;
+  } renders[] = {{1920, 1080, 1.0f, 16384, 1920, 1080}, {32768, 100, 1.0f, 16384, 16384, 100},
+                 {20, 20, 0.5f, 16384, 16, 16},         {20, 20, 0.5f, 8, 8, 8},
+                 {0, 0, 1.0f, 16384, 16, 16}};
+  for (const auto& r : renders) {
+    const fxframe::Size s = fxframe::renderSize(r.w, r.h, r.scale, r.limit);
+    EXPECT_EQ(s.width, r.rw) << r.w << "x" << r.h << " at " << r.scale;
+    EXPECT_EQ(s.height, r.rh) << r.w << "x" << r.h << " at " << r.scale;
+  }
+}
+
+TEST(FrameMath, InputSizesTheFrameDriverAccepts) {
+  const struct {
+    uint32_t pw, ph, hw, hh;
+    bool usable;
+  } cases[] = {
+      {1920, 1080, 1920, 1080, true},    {1920, 1080, 2048, 2048, true},   {1920, 1080, 1919, 1080, false},
+      {1920, 1080, 1920, 0, false},      {64, 48, 65536, 48, false},       {64, 48, 64, 33554432, false},
+      {64, 48, 16384, 16384, true},      {64, 48, 16385, 48, false},       {0, 0, 0, 0, true},
+      {4294967295u, 1, 4294967295u, 1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fxframe::inputSizesUsable(c.pw, c.ph, c.hw, c.hh, 16384), c.usable)
+        << c.pw << "x" << c.ph << " in " << c.hw << "x" << c.hh;
 }
 
 TEST(FrameMath, RenderScaleAndSize) {
@@ -34,6 +110,7 @@ TEST(FrameMath, RenderScaleAndSize) {
       {kAuto, 1920, 1080, 1.0f, 1920, 1080},  // s = 2: no reduction
       {kAuto, 3840, 2160, 1.0f, 3840, 2160},  // s = 1
       {kAuto, 4096, 2160, 1.0f, 4096, 2160},  // s = 0.968, not below 0.92
+      {kAuto, 4096, 2304, 1.0f, 4096, 2304},  // s = 0.9375, not below 0.92 either: full size
       {kAuto, 7680, 4320, 0.5f, 3840, 2160},  // s = 0.5
       {kAuto, 1, 1, 1.0f, 16, 16},            // area 1: full, at least 16
       {kFull, 7680, 4320, 1.0f, 7680, 4320},

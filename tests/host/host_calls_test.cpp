@@ -265,8 +265,12 @@ TEST_F(HostCalls, UnknownRemovedAndMalformedCallsFail) {
                         FF_GET_THUMBNAIL})
     EXPECT_EQ(lib().callPtr(code, nullptr).UIntValue, FF_FAIL) << "null record for code " << code;
   EXPECT_EQ(lib().callPtr(FF_GET_PARAMETER_ELEMENT_NAME, nullptr).PointerValue, nullptr);
-  FFElementRecord noElement{0, 4};  // "Palette" has 4 elements
-  EXPECT_EQ(lib().callPtr(FF_GET_PARAMETER_ELEMENT_NAME, &noElement).PointerValue, nullptr);
+  // One past the last element: "Palette" has 4, "Render_Scale" (the last parameter) 4.
+  for (FFElementRecord noElement : {FFElementRecord{0, 4}, FFElementRecord{21, 4}, FFElementRecord{0, 0xFFFFFFFFu}}) {
+    EXPECT_EQ(lib().callPtr(FF_GET_PARAMETER_ELEMENT_NAME, &noElement).PointerValue, nullptr) << noElement.element;
+    EXPECT_EQ(whole(lib().callPtr(FF_GET_PARAMETER_ELEMENT_VALUE, &noElement)), uint64_t(FF_FAIL))
+        << "element value one past the last element of parameter " << noElement.index;
+  }
 
   // Instantiation failures answer exactly 0x00000000FFFFFFFF.
   EXPECT_EQ(whole(lib().callPtr(FF_INSTANTIATE_GL, nullptr)), 0xFFFFFFFFull);
