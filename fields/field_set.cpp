@@ -13,12 +13,7 @@ bool FieldSet::whole(const fxframe::Size& s, const fxframe::Config& config) cons
 
 FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config& config) {
   if (whole(s, config)) return Status::Ready;
-  mask.Release();
-  blur.Release();
-  inertiaPre.Release();
-  maskField.release();
-  motion.release();
-  phys.release();
+  release();
 
   const int w = s.width, h = s.height;
   bool ok = mask.Create(w, h, kFieldFormat) && blur.Create(w, h, kFieldFormat) &&
