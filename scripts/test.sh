@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The one command for a fresh machine: installs what is missing, builds both
-# plugin binaries, runs every test: the Linux tests (again under the
-# sanitizers with KELO_SANITIZERS=1), then the Windows tests against the DLL
-# under Wine.
+# plugin binaries, runs every test: the Linux tests, the Linux tests again
+# under ASan, UBSan and LSan (KELO_SANITIZERS=0 leaves them out), then the
+# Windows tests against the DLL under Wine.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
@@ -10,8 +10,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 status=0
 ctest --test-dir "$here/build/linux" --output-on-failure -j "$jobs" || status=1
-# The Linux tree under ASan, UBSan and LSan: KELO_SANITIZERS=1 scripts/test.sh
-if [ "${KELO_SANITIZERS:-0}" != "0" ]; then
+# The Linux tree under ASan, UBSan and LSan (build/linux-asan).
+if [ "${KELO_SANITIZERS:-1}" != "0" ]; then
   "$here/scripts/test-sanitized.sh" || status=1
 fi
 started=$(date +%s)
