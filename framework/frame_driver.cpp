@@ -109,9 +109,13 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   if (revealBound) inputs[n++] = {"revealField", stabilisation.reveal.newest().GetTextureID(), kUnitReveal};
   if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
 
+  ffglex::FFGLShader& program =
+      mainVariants.select(mainVariantKey(s), shader, shader_text::quickstart_vertex,
+                          [this](const fxvariants::Key& key) { return mainVariantText(key); });
   fxpass::run(
-      target.framebuffer, target.viewport, shader, quad, inputs, n,
+      target.framebuffer, target.viewport, program, quad, inputs, n,
       [&](ffglex::FFGLShader& p) {
+        if (&p != &shader) SendStandardUniforms(p);  // the general program had them before the frame began
         p.Set("maxUV", s.maxU, s.maxV);
         p.Set("fieldTexel", 1.0f / float(fxframe::kFieldWidth), 1.0f / float(s.field.height));
         if (target.kind != MainTarget::Host) p.Set("resolution", float(s.render.width), float(s.render.height));
@@ -120,6 +124,24 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
         beforeMainDraw();
       },
       [&] { afterMainDraw(); });
+}
+
+// The switches below mirror the conditions written in the main wrapper and the
+// effect's text, on the same float values the uniforms carry.
+fxvariants::Key FXBase::mainVariantKey(const fxframe::FrameSettings& s) const {
+  using namespace fxvariants;
+  Key key;
+  key.values.fill(0);
+  key.values[kRelief] = make3D_ && studio3D_ && studio3D_->GetRenderValue() > 0.001f ? 1 : 0;
+  key.values[kReveal] = s.motionActive ? 1 : 0;
+  key.values[kInertiaPath] = !genericInertia || !(s.inertia > 0.0f) ? kInertiaOff
+                             : s.largeOutput                      ? kInertiaField
+                                                                   : kInertiaDisc;
+  for (size_t i = 0; i < variantSwitches.size() && kFrameworkSwitches + i < size_t(kMaxSwitches); ++i) {
+    const float v = variantParams_[i] ? variantParams_[i]->GetRenderValue() : 0.0f;
+    key.values[kFrameworkSwitches + i] = effectSwitchValue(variantSwitches[i], v);
+  }
+  return key;
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {

@@ -1,5 +1,7 @@
 #include "framework/fx_base.h"
 
+#include "platform/platform.h"
+
 FXBase::FXBase() : ffglqs::Effect(false) {
   SetMinInputs(1);
   SetMaxInputs(1);
@@ -16,6 +18,9 @@ FFResult FXBase::Init() {
   GLint limit = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
   if (limit > 0) maxTextureSize = limit;
+  // FX_MAIN_VARIANTS=0 keeps every frame on the general program (a check that
+  // a variant draws what the general program draws).
+  mainVariants.enabled = platform::envValue("FX_MAIN_VARIANTS") != "0";
   return fieldPrograms.compileAtInit(programTexts, config()) ? FF_SUCCESS : FF_FAIL;
 }
 
@@ -26,6 +31,7 @@ void FXBase::Clean() {
 
   debris.releaseDebris();  // programs, the state and atlas targets, the picture reference
 
+  mainVariants.release();
   blitProgram.FreeGLResources();
   releaseSharedTarget(scaledTarget);
   scaledWidth = scaledHeight = 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debris/debris_system.h"
 #include "fields/field_programs.h"
@@ -11,6 +12,7 @@
 #include "fields/stabilisation_set.h"
 #include "framework/frame_math.h"
 #include "framework/frame_settings.h"
+#include "framework/main_variants.h"
 #include "framework/param_handles.h"
 #include "framework/perf/perf_log.h"
 #include "framework/pass.h"
@@ -52,11 +54,18 @@ class FXBase : public ffglqs::Effect {
 
   // Builds the main program text from the effect's text (the program assembly).
   void assembleMainProgram(const std::string& shaderText, bool make3D);
+  // The main program's text for a variant's key (the general text plus its defines).
+  std::string mainVariantText(const fxvariants::Key& key) const;
 
   // Value of the first parameter with exactly this name (0 when absent).
   float paramValue(const char* name) const;
 
   FXProgramTexts programTexts = defaultProgramTexts();
+
+  // The effect's own parameters that decide which code of its text runs,
+  // declared before SetupFX; each becomes a switch of the main-program variants.
+  std::vector<fxvariants::EffectSwitch> variantSwitches;
+  fxvariants::MainVariants mainVariants;
 
   // The framework's parameters, resolved by SetupFX.
   fxframe::ParamHandles frameworkParams;
@@ -103,7 +112,14 @@ class FXBase : public ffglqs::Effect {
   bool ensureFieldSet(const fxframe::FrameSettings& s);
   MainTarget chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer);
   void drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input);
+  fxvariants::Key mainVariantKey(const fxframe::FrameSettings& s) const;
   void restoreViewport(const fxpass::Viewport& v) const { glViewport(v.x, v.y, v.width, v.height); }
   // The debris passes' inputs of this frame (stage 7).
   DebrisFrameInputs debrisInputs(const fxframe::FrameSettings& s) const;
+
+  // What a variant of the main program is assembled from, kept by SetupFX.
+  std::string effectText_;
+  bool make3D_ = false;
+  const ffglqs::Param* studio3D_ = nullptr;
+  std::vector<const ffglqs::Param*> variantParams_;
 };

@@ -70,5 +70,10 @@ void FXBase::SetupFX(const std::string& shaderText, int make3D, int autoMaterial
   frameworkParams.lumaKey = handle("Luma_Key");
   frameworkParams.renderScale = handle("Render_Scale");
 
+  // The main-program variants' switches read these.
+  studio3D_ = make3D != 0 ? handle("Studio_3D") : nullptr;
+  variantParams_.clear();
+  for (const auto& v : variantSwitches) variantParams_.push_back(handle(v.param.c_str()));
+
   assembleMainProgram(shaderText, make3D != 0);
 }

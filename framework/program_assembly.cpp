@@ -56,18 +56,31 @@ void safeMathRewrite(std::string& text) {
   for (const auto& p : kPairs) rewriteCalls(text, p.first, p.second);
 }
 
-std::string assembleMainProgramText(const std::string& effectText, const Switches& s) {
+std::string assembleMainProgramText(const std::string& effectText, const Switches& s,
+                                    const std::string& variantDefines) {
   std::string body = std::string(shader_text::common) + renameEffectEntry(effectText) + shader_text::main_wrapper;
   safeMathRewrite(body);
-  return definesBlock(s) + shader_text::main_preamble + shader_text::safe_math + body;
+  const std::string variant = variantDefines.empty() ? std::string() : "\n" + variantDefines;
+  return definesBlock(s) + variant + shader_text::main_preamble + shader_text::safe_math + body;
 }
 
 }  // namespace fxassembly
 
 void FXBase::assembleMainProgram(const std::string& shaderText, bool make3D) {
+  effectText_ = shaderText;
+  make3D_ = make3D;
   fxassembly::Switches s;
   s.genericInertia = genericInertia;
   s.make3D = make3D;
   s.motionReveal = motionReveal;
   SetFragmentShader(fxassembly::assembleMainProgramText(shaderText, s));
+}
+
+std::string FXBase::mainVariantText(const fxvariants::Key& key) const {
+  fxassembly::Switches s;
+  s.genericInertia = genericInertia;
+  s.make3D = make3D_;
+  s.motionReveal = motionReveal;
+  return CompleteFragmentSource(
+      fxassembly::assembleMainProgramText(effectText_, s, fxvariants::definesFor(key, variantSwitches)));
 }

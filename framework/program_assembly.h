@@ -24,7 +24,9 @@ std::string renameEffectEntry(const std::string& effectText);
 void safeMathRewrite(std::string& text);
 
 // defines block + main preamble + safe-math text + rewrite(common library +
-// renamed effect text + main wrapper).
-std::string assembleMainProgramText(const std::string& effectText, const Switches& s);
+// renamed effect text + main wrapper). A variant's own define lines follow the
+// three; the general program has none.
+std::string assembleMainProgramText(const std::string& effectText, const Switches& s,
+                                    const std::string& variantDefines = std::string());
 
 }  // namespace fxassembly

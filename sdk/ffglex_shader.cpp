@@ -54,55 +54,102 @@ std::string cacheKey(const std::string& vs, const std::string& gs, const std::st
   return key;
 }
 
-GLuint compileStage(GLenum stage, const std::string& text, const char* label) {
+GLuint startStage(GLenum stage, const std::string& text) {
   GLuint shader = glCreateShader(stage);
   const char* src = text.c_str();
   glShaderSource(shader, 1, &src, nullptr);
   glCompileShader(shader);
+  return shader;
+}
+
+// A failed stage writes the driver's message as one line.
+bool stageCompiled(GLuint shader, const char* label) {
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok) return shader;
+  if (ok) return true;
   GLint length = 0;
   glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
   std::string log(size_t(std::max(length, 1)), '\0');
   glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, &log[0]);
   log.resize(std::strlen(log.c_str()));
   ffgl::writeLogLine((std::string(label) + log).c_str());
-  glDeleteShader(shader);
-  return 0;
+  return false;
 }
 
-GLuint compileAndLink(const std::string& vs, const std::string& gs, const std::string& fs) {
-  GLuint stages[3] = {0, 0, 0};
-  stages[0] = compileStage(GL_VERTEX_SHADER, vs, "Vertex Shader error: ");
-  if (stages[0] && !gs.empty()) stages[1] = compileStage(GL_GEOMETRY_SHADER, gs, "Geometry Shader error: ");
-  bool stagesOk = stages[0] && (gs.empty() || stages[1]);
-  if (stagesOk) stages[2] = compileStage(GL_FRAGMENT_SHADER, fs, "Fragment Shader error: ");
-  stagesOk = stagesOk && stages[2];
+}  // namespace
+
+// A compile and link handed to the driver and not yet asked for its result:
+// with a parallel-compiling driver the answer arrives frames later.
+struct PendingLink {
+  std::string key;
+  GLuint stages[3] = {0, 0, 0};  // vertex, geometry (0 when none), fragment
   GLuint program = 0;
+};
+
+namespace {
+
+PendingLink* startLink(std::string key, const std::string& vs, const std::string& gs, const std::string& fs) {
+  auto* p = new PendingLink;
+  p->key = std::move(key);
+  p->stages[0] = startStage(GL_VERTEX_SHADER, vs);
+  if (!gs.empty()) p->stages[1] = startStage(GL_GEOMETRY_SHADER, gs);
+  p->stages[2] = startStage(GL_FRAGMENT_SHADER, fs);
+  p->program = glCreateProgram();
+  for (GLuint s : p->stages)
+    if (s) glAttachShader(p->program, s);
+  for (GLuint i = 0; i < sizeof kAttributes / sizeof kAttributes[0]; ++i)
+    glBindAttribLocation(p->program, i, kAttributes[i]);
+  glLinkProgram(p->program);
+  return p;
+}
+
+// Whether asking for the link's result now would wait for the driver.
+bool linkStillRunning(const PendingLink& p) {
+  if (!(GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile)) return false;
+  GLint done = GL_TRUE;
+  glGetProgramiv(p.program, GL_COMPLETION_STATUS_KHR, &done);
+  return done == GL_FALSE;
+}
+
+// The linked program, or 0 after writing the failing stage's or the link's
+// message; the stages are deleted either way.
+GLuint finishLink(PendingLink& p) {
+  const char* const labels[3] = {"Vertex Shader error: ", "Geometry Shader error: ", "Fragment Shader error: "};
+  bool stagesOk = true;
+  for (int i = 0; i < 3 && stagesOk; ++i)
+    if (p.stages[i]) stagesOk = stageCompiled(p.stages[i], labels[i]);
+  GLuint program = p.program;
   if (stagesOk) {
-    program = glCreateProgram();
-    for (GLuint s : stages)
-      if (s) glAttachShader(program, s);
-    for (GLuint i = 0; i < sizeof kAttributes / sizeof kAttributes[0]; ++i)
-      glBindAttribLocation(program, i, kAttributes[i]);
-    glLinkProgram(program);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked) {
       char log[1024] = {0};  // room for at most 1023 characters
       glGetProgramInfoLog(program, sizeof log, nullptr, log);
       ffgl::writeLogLine((std::string("Fragment Shader error: ") + log).c_str());
-      glDeleteProgram(program);
-      program = 0;
+      stagesOk = false;
     }
-    if (program)
-      for (GLuint s : stages)
-        if (s) glDetachShader(program, s);
   }
-  for (GLuint s : stages)
-    if (s) glDeleteShader(s);
+  for (GLuint s : p.stages)
+    if (s) {
+      glDetachShader(program, s);
+      glDeleteShader(s);
+    }
+  if (!stagesOk) {
+    glDeleteProgram(program);
+    program = 0;
+  }
+  p.program = 0;
   return program;
+}
+
+void discardLink(PendingLink& p) {
+  for (GLuint s : p.stages)
+    if (s) {
+      glDetachShader(p.program, s);
+      glDeleteShader(s);
+    }
+  if (p.program) glDeleteProgram(p.program);
+  p.program = 0;
 }
 
 }  // namespace
@@ -112,38 +159,77 @@ bool FFGLShader::Compile(const std::string& vertex, const std::string& fragment)
 }
 
 bool FFGLShader::Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
+  if (BeginCompile(vertex, geometry, fragment) != CompileState::Pending) return IsReady();
+  adopt(finishLink(*pending_));
+  pending_.reset();
+  return IsReady();
+}
+
+CompileState FFGLShader::BeginCompile(const std::string& vertex, const std::string& fragment) {
+  return BeginCompile(vertex, std::string(), fragment);
+}
+
+CompileState FFGLShader::BeginCompile(const std::string& vertex, const std::string& geometry,
+                                      const std::string& fragment) {
   FreeGLResources();
-  if (vertex.empty() || fragment.empty()) return false;
-  void* context = platform::currentGLContext();
+  if (vertex.empty() || fragment.empty()) return CompileState::Failed;
   std::string key = cacheKey(vertex, geometry, fragment);
+  if (takeCached(key)) return CompileState::Ready;
+  pending_.reset(startLink(std::move(key), vertex, geometry, fragment));
+  return CompileState::Pending;
+}
+
+CompileState FFGLShader::PollCompile() {
+  if (!pending_) return IsReady() ? CompileState::Ready : CompileState::Failed;
+  if (linkStillRunning(*pending_)) return CompileState::Pending;
+  // Another instance may have linked the same text meanwhile: share that one.
+  if (takeCached(pending_->key)) {
+    discardLink(*pending_);
+  } else {
+    adopt(finishLink(*pending_));
+  }
+  pending_.reset();
+  return IsReady() ? CompileState::Ready : CompileState::Failed;
+}
+
+bool FFGLShader::takeCached(const std::string& key) {
+  void* context = platform::currentGLContext();
   SharedProgramCache& cache = sharedProgramCache();
-  {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    for (auto& e : cache.entries) {
-      if (e->context == context && e->key == key && glIsProgram(e->program)) {
-        ++e->refs;
-        entry_ = e.get();
-        program_ = e->program;
-        return true;
-      }
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  for (auto& e : cache.entries) {
+    if (e->context == context && e->key == key && glIsProgram(e->program)) {
+      ++e->refs;
+      entry_ = e.get();
+      program_ = e->program;
+      return true;
     }
   }
-  GLuint program = compileAndLink(vertex, geometry, fragment);
-  if (!program) return false;
+  return false;
+}
+
+void FFGLShader::adopt(GLuint program) {
+  if (!program) return;
   auto entry = std::make_unique<ProgramCacheEntry>();
-  entry->context = context;
-  entry->key = std::move(key);
+  entry->context = platform::currentGLContext();
+  entry->key = std::move(pending_->key);
   entry->program = program;
   entry->refs = 1;
+  SharedProgramCache& cache = sharedProgramCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   entry_ = entry.get();
   program_ = program;
   cache.entries.push_back(std::move(entry));
   ++cache.links;
-  return true;
 }
 
+FFGLShader::FFGLShader() = default;
+FFGLShader::~FFGLShader() = default;
+
 void FFGLShader::FreeGLResources() {
+  if (pending_) {
+    discardLink(*pending_);
+    pending_.reset();
+  }
   if (entry_) {
     SharedProgramCache& cache = sharedProgramCache();
     std::lock_guard<std::mutex> lock(cache.mutex);

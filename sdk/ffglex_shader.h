@@ -3,6 +3,7 @@
 // source text, so instances on one context link each program once; each linked
 // program's uniform locations are asked from GL once.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "sdk/gl.h"
@@ -10,11 +11,15 @@
 namespace ffglex {
 
 struct ProgramCacheEntry;
+struct PendingLink;
+
+// Where a compile begun without waiting stands.
+enum class CompileState { Pending, Ready, Failed };
 
 class FFGLShader {
  public:
-  FFGLShader() = default;
-  ~FFGLShader() = default;  // GL side released by FreeGLResources with a context current
+  FFGLShader();
+  ~FFGLShader();  // GL side released by FreeGLResources with a context current
   FFGLShader(const FFGLShader&) = delete;
   FFGLShader& operator=(const FFGLShader&) = delete;
 
@@ -23,6 +28,16 @@ class FFGLShader {
   // leaves the object empty.
   bool Compile(const std::string& vertex, const std::string& fragment);
   bool Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+  // The same without waiting for the driver: a cached program is Ready at
+  // once; otherwise the compile and link are handed to the driver and
+  // PollCompile answers Pending until a parallel-compiling driver
+  // (GL_KHR_parallel_shader_compile) has finished. Without one the first poll
+  // takes the result.
+  CompileState BeginCompile(const std::string& vertex, const std::string& fragment);
+  CompileState BeginCompile(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+  CompileState PollCompile();
+  bool IsPending() const { return pending_ != nullptr; }
+  // Releases the program, or abandons a compile still running.
   void FreeGLResources();
 
   bool IsReady() const { return program_ != 0; }
@@ -40,8 +55,12 @@ class FFGLShader {
   void SetInt(const char* name, int v);
 
  private:
+  bool takeCached(const std::string& key);
+  void adopt(GLuint program);
+
   GLuint program_ = 0;
   ProgramCacheEntry* entry_ = nullptr;
+  std::unique_ptr<PendingLink> pending_;
 };
 
 struct ProgramCacheStats {

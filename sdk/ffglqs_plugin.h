@@ -37,7 +37,9 @@ class Plugin : public CFFGLPlugin {
   virtual void Clean() {}
 
   // The complete fragment source: header, parameter uniforms, fragment code.
-  std::string CompleteFragmentSource() const;
+  std::string CompleteFragmentSource() const { return CompleteFragmentSource(fragmentShaderCode_); }
+  // The same around other fragment code (a variant of the main program).
+  std::string CompleteFragmentSource(const std::string& code) const;
   const std::string& GetFragmentShaderCode() const { return fragmentShaderCode_; }
 
  protected:
@@ -47,7 +49,9 @@ class Plugin : public CFFGLPlugin {
   // The parameter at this index of the host's table; null past the last.
   Param* ParamAt(unsigned index) const;
   void SetFragmentShader(const std::string& code) { fragmentShaderCode_ = code; }
-  void SendParams();
+  // The clock's, the viewport's, the beat's and every parameter's uniform, on
+  // a bound program: the main program, or another built from the same text.
+  void SendStandardUniforms(ffglex::FFGLShader& program);
 
   ffglex::FFGLShader shader;
   ffglex::FFGLScreenQuad quad;

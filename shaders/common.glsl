@@ -229,8 +229,13 @@ void fxReliefGradients(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 g
 
 // Straight colour in and out. Normalised so a flat surface keeps its colour:
 // diffuse is divided by its flat value and only highlight above flat counts.
+// An effect whose variant defines FX_NO_VOLUME_3D promises every call of that
+// program an amount at or below 0.001.
 vec3 vol3D(vec3 col, vec2 uv, float amt)
 {
+#ifdef FX_NO_VOLUME_3D
+	return col;
+#else
 	if (amt <= 0.001) return col;
 	vec4 F;
 	vec2 gB, gL, gM;
@@ -251,6 +256,7 @@ vec3 vol3D(vec3 col, vec2 uv, float amt)
 	vec3 lit = col * dif * ao + (0.6 * col + 0.4) * rim * 0.7 + spc * 0.55;
 	// Fade the shading out away from the person.
 	return mix(col, lit, amt * smoothstep(0.02, 0.25, F.r + 0.5 * F.g));
+#endif
 }
 
 vec4 vol3DPM(vec4 pm, vec2 uv, float amt)

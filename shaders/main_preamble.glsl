@@ -6,3 +6,7 @@ vec2 fxUV0;
 uniform sampler2D revealField;
 uniform sampler2D inertiaField;
 uniform float fxInertiaPre;
+// The general program chooses the inertia path at run time; a variant sets it.
+#ifndef FX_INERTIA_PATH
+#define FX_INERTIA_PATH -1
+#endif

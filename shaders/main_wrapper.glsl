@@ -8,15 +8,25 @@ void main()
 	vec2 uv0 = i_uv / maxUV;
 	fxUV = i_uv;
 	fxUV0 = i_uv;
-#if FX_GENERIC_INERTIA
+// A variant of this program (FX_INERTIA_PATH 0..2, FX_NO_RELIEF, FX_NO_REVEAL)
+// keeps only the code its parameter state can run; the general program (path
+// -1) has every path and chooses at run time.
+#if FX_GENERIC_INERTIA && FX_INERTIA_PATH != 0
 	if (Inertia > 0.0)
 	{
 		vec2 Dm = vec2(0.0);
+#if FX_INERTIA_PATH < 0
 		if (fxInertiaPre > 0.5)
+#endif
+#if FX_INERTIA_PATH < 0 || FX_INERTIA_PATH == 2
 		{
 			Dm = texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg;
 		}
+#endif
+#if FX_INERTIA_PATH < 0
 		else
+#endif
+#if FX_INERTIA_PATH < 0 || FX_INERTIA_PATH == 1
 		{
 			// 9-tap golden-angle disc, circular in pixels, centre weighted 2.
 			for (int k = 0; k < 9; ++k)
@@ -28,6 +38,7 @@ void main()
 			}
 			Dm /= 10.0;
 		}
+#endif
 		float dl = length(Dm);
 		if (dl > 0.02) Dm *= 0.02 / dl;
 		Dm *= smoothstep(0.0015, 0.005, dl);  // no jitter from residual displacement at rest
@@ -35,11 +46,11 @@ void main()
 	}
 #endif
 	fxMainKelo();
-#if FX_MAKE_3D
+#if FX_MAKE_3D && !defined(FX_NO_RELIEF)
 	if (Studio_3D > 0.001)
 		fragColor = make3DPM(fragColor, uv0, 0.9 * Studio_3D, 0.6 * Studio_3D, 0.7 * Studio_3D);
 #endif
-#if FX_MOTION_REVEAL
+#if FX_MOTION_REVEAL && !defined(FX_NO_REVEAL)
 	if (Motion_Mode > 0.5 && Motion > 0.001)
 	{
 		float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);

@@ -151,7 +151,11 @@ void main()
 	SETUP
 
 	// "Fire" the fire ramp, "Blue" Ice, "Toxic" Toxic, "Purple" Plasma.
+#ifdef TRVN_PALETTE
+	int pal = TRVN_PALETTE;  // a variant for one palette
+#else
 	int pal = int(Palette + 0.5);
+#endif
 	int fp = pal == 0 ? 0 : (pal == 1 ? 2 : (pal == 2 ? 3 : 1));
 
 	// Square cells, Block pixels of a 1080-line picture.

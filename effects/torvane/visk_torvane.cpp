@@ -19,6 +19,11 @@ VISK_Torvane::VISK_Torvane() {
   AddParam(ParamRange::Create("Speed", 1.0f, {0.0f, 4.0f}));
   AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
+  // Main-program variants leave out the volume shading while it is off and
+  // every ramp but the selected palette's.
+  using fxvariants::EffectSwitch;
+  variantSwitches = {{"Volume_3D", "FX_NO_VOLUME_3D", EffectSwitch::OffAtOrBelow, 0.001f, 0},
+                     {"Palette", "TRVN_PALETTE", EffectSwitch::Index, 0.0f, 4}};
   SetupFX(shader_text::torvane, kMake3D, kAutoMaterial, kMaskDefault);
 }
 
