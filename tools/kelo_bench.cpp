@@ -59,7 +59,6 @@ double processCpuMs() {
 }
 using bench::medianOf;
 using bench::minOf;
-double median(const std::vector<double>& v) { return medianOf(v); }
 
 // A picture with detail everywhere: gradients and a bright disc, opaque.
 std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
@@ -168,8 +167,8 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
     if (i == -1) g_passTimes.collect();  // drop the warm-up's lines
   }
   if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
-  t.medianMs = median(wall);
-  t.cpuMs = median(cpu);
+  t.medianMs = medianOf(wall);
+  t.cpuMs = medianOf(cpu);
   const std::vector<bench::PassTimesLine> lines = g_passTimes.collect();
   const std::vector<double> average = bench::averageOf(lines);
   if (average.size() == 8) {
@@ -207,7 +206,7 @@ CopyTiming timeCopy(Size s, int frames) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   copy.release();
-  return CopyTiming{median(wall), median(cpu)};
+  return CopyTiming{medianOf(wall), medianOf(cpu)};
 }
 
 // "1280x720,1920x1080" -> sizes; throws CLI::ValidationError for anything else.
@@ -287,8 +286,8 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
     cpu.push_back(c1 - c0);
     if ((i + 1) % kWindow == 0) {
       DebrisWindow w;
-      w.wallMs = median(wall);
-      w.cpuMs = median(cpu);
+      w.wallMs = medianOf(wall);
+      w.cpuMs = medianOf(cpu);
       if (g_passTimes.last(stages)) {
         w.mainMs = stages[5];
         w.debrisMs = stages[7];
@@ -310,7 +309,7 @@ void printDebrisRows(const host::PluginLibrary& lib) {
     return v;
   };
   const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, kWindows);
-  const double simMs = median(column(tiny, &DebrisWindow::debrisMs));
+  const double simMs = medianOf(column(tiny, &DebrisWindow::debrisMs));
   std::printf("\ndebris: Material Auto, Debris 1, person scope, a disc moving across; %d windows of %d frames,\n"
               "min / median of the windows; simulation + atlas (at 64x36, size-independent) %.2f ms\n",
               kWindows, kWindow, simMs);
@@ -326,9 +325,9 @@ void printDebrisRows(const host::PluginLibrary& lib) {
     char label[32];
     std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
     std::printf("%-11s %7.1f/%7.1f %7.1f/%7.1f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label, minOf(wall),
-                median(wall), minOf(cpu), median(cpu), copy, minOf(mainMs), median(mainMs), minOf(composite),
-                median(composite), median(composite) / std::max(median(mainMs), 1e-6),
-                median(composite) / std::max(copy, 1e-6));
+                medianOf(wall), minOf(cpu), medianOf(cpu), copy, minOf(mainMs), medianOf(mainMs), minOf(composite),
+                medianOf(composite), medianOf(composite) / std::max(medianOf(mainMs), 1e-6),
+                medianOf(composite) / std::max(copy, 1e-6));
     std::fflush(stdout);
   }
 }
