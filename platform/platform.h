@@ -19,6 +19,9 @@ std::string envValue(const char* name);
 int64_t realTimeNanos();
 // Monotonic clock in nanoseconds from an arbitrary origin.
 int64_t monotonicNanos();
+// CPU time of the whole process (every thread, the GL driver's workers
+// included) in nanoseconds, user plus kernel.
+int64_t processCpuNanos();
 
 // Handle of the GL rendering context current on this thread (WGL on Windows,
 // EGL or else GLX on Linux); nullptr when none is current.

@@ -31,6 +31,12 @@ int64_t monotonicNanos() {
   return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+int64_t processCpuNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 void* currentGLContext() {
   EGLContext egl = eglGetCurrentContext();
   if (egl != EGL_NO_CONTEXT) return egl;

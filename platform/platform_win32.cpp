@@ -57,6 +57,13 @@ int64_t monotonicNanos() {
   return int64_t(double(c.QuadPart) * 1e9 / double(freq.QuadPart));
 }
 
+int64_t processCpuNanos() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& f) { return (int64_t(f.dwHighDateTime) << 32) | int64_t(f.dwLowDateTime); };
+  return (ticks(kernel) + ticks(user)) * 100;  // FILETIME counts 100 ns
+}
+
 void* currentGLContext() { return reinterpret_cast<void*>(wglGetCurrentContext()); }
 
 std::string documentsFolder() {

@@ -1,15 +1,23 @@
 // Benchmark: renders the plugin through the headless host at several output
-// sizes and prints the median milliseconds per frame (each frame finished
-// with glFinish) next to a plain texture copy drawn by the same host in the
-// same run. Figures, not a test: nothing here passes or fails.
+// sizes next to a plain texture copy drawn by the same host in the same run,
+// each frame finished with glFinish. For each size it prints the process CPU
+// time per frame (every thread of the process: llvmpipe draws on worker
+// threads, so this is the rendering's cost, and it stays steady on a busy
+// machine where the wall clock does not) and the wall clock, both as ratios to
+// the copy; min and median over several runs. Figures, not a test: nothing
+// here passes or fails.
 //
 // With the plugin's pass timer on (FX_PASS_TIMES, set here before the plugin
 // loads), the GPU time of each stage is read from the plugin's own summary
 // lines on standard error, giving the share of the frame the analysis takes.
-//
 // Then the debris row (below), unless --no-debris.
 //
-//   kelo_bench [--plugin FILE] [--frames N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]... [--no-debris]
+// --split sets FX_PASS_TIMES=cpu instead: the plugin finishes each pass group
+// with glFinish and charges it the process CPU time it took; the bench prints
+// that split per group at each size, and nothing else.
+//
+//   kelo_bench [--plugin FILE] [--frames N] [--runs N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]...
+//              [--no-debris] [--no-scope] [--split]
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,6 +40,7 @@
 #include "tools/copy_pass.h"
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/params.h"
+#include "tools/pass_time_lines.h"
 
 namespace {
 
@@ -42,15 +51,14 @@ struct Size {
 double nowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-double threadCpuMs() {
+// CPU time of the whole process: the host thread and llvmpipe's workers.
+double processCpuMs() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using bench::medianOf;
+using bench::minOf;
 
 // A picture with detail everywhere: gradients and a bright disc, opaque.
 std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
@@ -68,7 +76,7 @@ std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
   return px;
 }
 
-// The plugin prints one "passes ms:" line per 30 frame calls of all its
+// The plugin prints one pass-time line per 30 frame calls of all its
 // instances; standard error goes through a pipe so the bench can read them.
 class PassTimeReader {
  public:
@@ -82,28 +90,32 @@ class PassTimeReader {
     close(fds[1]);
     return true;
   }
-  // Stage times (ms) of the last complete summary line since the last call.
-  bool last(double stages[8]) {
+  // Every complete summary line since the last call; other lines are passed on.
+  std::vector<bench::PassTimesLine> collect() {
     char buf[4096];
     ssize_t n;
     while ((n = read(readFd_, buf, sizeof buf)) > 0) pending_.append(buf, size_t(n));
-    bool found = false;
+    std::vector<bench::PassTimesLine> found;
     size_t eol;
     while ((eol = pending_.find('\n')) != std::string::npos) {
       const std::string line = pending_.substr(0, eol);
       pending_.erase(0, eol + 1);
-      double v[8];
-      if (std::sscanf(line.c_str(),
-                      "passes ms: stab %lf fields %lf hist %lf pre %lf state %lf main %lf blit %lf debris %lf", &v[0],
-                      &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 8) {
-        std::copy(v, v + 8, stages);
-        found = true;
+      bench::PassTimesLine parsed;
+      if (bench::parsePassTimesLine(line, parsed)) {
+        found.push_back(std::move(parsed));
       } else if (savedErr_ >= 0) {
         const std::string other = line + "\n";
         if (write(savedErr_, other.data(), other.size()) < 0) break;  // not ours: pass it on
       }
     }
     return found;
+  }
+  // Stage times (ms) of the last complete summary line since the last call.
+  bool last(double stages[8]) {
+    const std::vector<bench::PassTimesLine> lines = collect();
+    if (lines.empty()) return false;
+    std::copy(lines.back().ms.begin(), lines.back().ms.end(), stages);
+    return true;
   }
 
  private:
@@ -115,9 +127,12 @@ PassTimeReader g_passTimes;
 long g_frameCalls = 0;  // every FF_PROCESS_OPENGL of this process, for the plugin's 30-call windows
 constexpr int kWindow = 30;
 
+// One run's window: median wall clock and process CPU time per frame, and the
+// pass-time lines the plugin printed meanwhile, averaged.
 struct Timing {
   double medianMs = 0, cpuMs = 0;
   double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<std::string> stageNames;
   bool haveStages = false;
 };
 
@@ -138,27 +153,37 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
   warmup += int((kWindow - (g_frameCalls + warmup) % kWindow) % kWindow);
   std::vector<double> wall, cpu;
   Timing t;
+  glFinish();  // nothing queued before the first frame is charged to it
   for (int i = -warmup; i < frames; ++i) {
-    const double t0 = nowMs(), c0 = threadCpuMs();
+    const double t0 = nowMs(), c0 = processCpuMs();
     session.process(&input, (i + warmup) / 60.0);
     ++g_frameCalls;
-    const double c1 = threadCpuMs();
     glFinish();
-    const double t1 = nowMs();
+    const double t1 = nowMs(), c1 = processCpuMs();
     if (i >= 0) {
       wall.push_back(t1 - t0);
       cpu.push_back(c1 - c0);
     }
-    if (i == -1) g_passTimes.last(t.stages);  // drop the warm-up's lines
+    if (i == -1) g_passTimes.collect();  // drop the warm-up's lines
   }
   if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
-  t.medianMs = median(wall);
-  t.cpuMs = median(cpu);
-  t.haveStages = g_passTimes.last(t.stages);
+  t.medianMs = medianOf(wall);
+  t.cpuMs = medianOf(cpu);
+  const std::vector<bench::PassTimesLine> lines = g_passTimes.collect();
+  const std::vector<double> average = bench::averageOf(lines);
+  if (average.size() == 8) {
+    std::copy(average.begin(), average.end(), t.stages);
+    t.stageNames = lines.front().names;
+    t.haveStages = true;
+  }
   return t;
 }
 
-double timeCopy(Size s, int frames) {
+struct CopyTiming {
+  double wallMs = 0, cpuMs = 0;
+};
+
+CopyTiming timeCopy(Size s, int frames) {
   host::HostFramebuffer out;
   out.create(s.w, s.h);
   host::InputTexture input;
@@ -167,16 +192,21 @@ double timeCopy(Size s, int frames) {
   copy.create();
   glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
   glViewport(0, 0, GLsizei(s.w), GLsizei(s.h));
-  std::vector<double> wall;
+  glFinish();
+  std::vector<double> wall, cpu;
   for (int i = -3; i < frames; ++i) {
-    const double t0 = nowMs();
+    const double t0 = nowMs(), c0 = processCpuMs();
     copy.draw(input.handle());
     glFinish();
-    if (i >= 0) wall.push_back(nowMs() - t0);
+    const double t1 = nowMs(), c1 = processCpuMs();
+    if (i >= 0) {
+      wall.push_back(t1 - t0);
+      cpu.push_back(c1 - c0);
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   copy.release();
-  return median(wall);
+  return CopyTiming{medianOf(wall), medianOf(cpu)};
 }
 
 // "1280x720,1920x1080" -> sizes; throws CLI::ValidationError for anything else.
@@ -245,20 +275,19 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
   double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = -warmup; i < windows * kWindow; ++i) {
     input.upload(s.w, s.h, movingDisc(s.w, s.h, i + warmup));
-    const double t0 = nowMs(), c0 = threadCpuMs();
+    const double t0 = nowMs(), c0 = processCpuMs();
     session.process(&input, (i + warmup) / 60.0);
     ++g_frameCalls;
-    const double c1 = threadCpuMs();
     glFinish();
-    const double t1 = nowMs();
+    const double t1 = nowMs(), c1 = processCpuMs();
     if (i == -1) g_passTimes.last(stages);  // drop the warm-up's lines
     if (i < 0) continue;
     wall.push_back(t1 - t0);
     cpu.push_back(c1 - c0);
     if ((i + 1) % kWindow == 0) {
       DebrisWindow w;
-      w.wallMs = median(wall);
-      w.cpuMs = median(cpu);
+      w.wallMs = medianOf(wall);
+      w.cpuMs = medianOf(cpu);
       if (g_passTimes.last(stages)) {
         w.mainMs = stages[5];
         w.debrisMs = stages[7];
@@ -274,65 +303,197 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
 
 void printDebrisRows(const host::PluginLibrary& lib) {
   constexpr int kWindows = 3;
-  auto minOf = [](std::vector<double> v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
   auto column = [](const std::vector<DebrisWindow>& ws, double DebrisWindow::*field) {
     std::vector<double> v;
     for (const DebrisWindow& w : ws) v.push_back(w.*field);
     return v;
   };
   const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, kWindows);
-  const double simMs = median(column(tiny, &DebrisWindow::debrisMs));
+  const double simMs = medianOf(column(tiny, &DebrisWindow::debrisMs));
   std::printf("\ndebris: Material Auto, Debris 1, person scope, a disc moving across; %d windows of %d frames,\n"
               "min / median of the windows; simulation + atlas (at 64x36, size-independent) %.2f ms\n",
               kWindows, kWindow, simMs);
-  std::printf("%-11s %15s %13s %9s %15s %15s %11s %11s\n", "size", "frame ms", "cpu ms", "copy ms", "main ms",
+  std::printf("%-11s %15s %15s %9s %15s %15s %11s %11s\n", "size", "frame ms", "cpu ms", "copy ms", "main ms",
               "composite ms", "comp/main", "comp/copy");
   for (const Size& s : {Size{1280, 720}, Size{1920, 1080}}) {
     const std::vector<DebrisWindow> ws = timeDebris(lib, s, kWindows);
-    const double copy = timeCopy(s, kWindow);
+    const double copy = timeCopy(s, kWindow).wallMs;
     std::vector<double> composite;
     for (const DebrisWindow& w : ws) composite.push_back(std::max(0.0, w.debrisMs - simMs));
     const std::vector<double> wall = column(ws, &DebrisWindow::wallMs), cpu = column(ws, &DebrisWindow::cpuMs),
                               mainMs = column(ws, &DebrisWindow::mainMs);
     char label[32];
     std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
-    std::printf("%-11s %7.1f/%7.1f %6.2f/%6.2f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label, minOf(wall),
-                median(wall), minOf(cpu), median(cpu), copy, minOf(mainMs), median(mainMs), minOf(composite),
-                median(composite), median(composite) / std::max(median(mainMs), 1e-6),
-                median(composite) / std::max(copy, 1e-6));
+    std::printf("%-11s %7.1f/%7.1f %7.1f/%7.1f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label, minOf(wall),
+                medianOf(wall), minOf(cpu), medianOf(cpu), copy, minOf(mainMs), medianOf(mainMs), minOf(composite),
+                medianOf(composite), medianOf(composite) / std::max(medianOf(mainMs), 1e-6),
+                medianOf(composite) / std::max(copy, 1e-6));
     std::fflush(stdout);
   }
 }
 // ---- end debris row ---------------------------------------------------------
 
+// ---- main table and CPU split ------------------------------------------------
+
+// The machine's load (1, 5 and 15 minute averages), for the record.
+std::string loadAverage() {
+  char text[128] = "";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(text, sizeof text, f)) text[0] = '\0';
+    std::fclose(f);
+  }
+  float a = 0, b = 0, c = 0;
+  if (std::sscanf(text, "%f %f %f", &a, &b, &c) != 3) return "unknown";
+  char out[64];
+  std::snprintf(out, sizeof out, "%.2f %.2f %.2f", double(a), double(b), double(c));
+  return out;
+}
+
+// "min/median" of a list, in a field of `width` characters.
+std::string minMedian(const std::vector<double>& v, int decimals, int width) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f/%.*f", decimals, minOf(v), decimals, medianOf(v));
+  char field[80];
+  std::snprintf(field, sizeof field, "%*s", width, text);
+  return field;
+}
+int decimalsFor(double ms) { return ms < 10 ? 2 : 1; }
+
+// The fields' share: stages "stab" and "fields" over the sum of all eight.
+double fieldsShare(const Timing& t) {
+  double total = 0;
+  for (double v : t.stages) total += v;
+  return t.haveStages && total > 0 ? 100.0 * (t.stages[0] + t.stages[1]) / total : -1.0;
+}
+
+// Per size and run: the plugin with the given parameters, the same with a
+// person scope and motion reveal, and the copy pass, one after the other.
+// Without `fieldsOn` the scope columns are left out.
+void printMainTable(const host::PluginLibrary& lib, const std::vector<Size>& sizes, int frames, int runs,
+                    const std::vector<std::pair<int, float>>& settings,
+                    const std::optional<std::vector<std::pair<int, float>>>& fieldsOn) {
+  std::printf("min/median of %d runs, each the median of %d frames; cpu = process CPU time per frame (all threads)\n",
+              runs, frames);
+  std::printf("%-11s %15s %13s %13s %15s %13s %11s %15s", "size", "plugin cpu ms", "copy cpu ms", "cpu ratio",
+              "plugin ms", "copy ms", "wall ratio", "fields ms/share");
+  if (fieldsOn) std::printf(" | %15s %13s %15s", "+scope cpu ms", "cpu ratio", "fields ms/share");
+  std::printf("\n");
+  for (const Size& s : sizes) {
+    std::vector<double> plainCpu, copyCpu, cpuRatio, plainWall, copyWall, wallRatio, fieldsMs, share, onCpu, onRatio,
+        onFieldsMs, onShare;
+    for (int r = 0; r < runs; ++r) {
+      const Timing plain = timePlugin(lib, s, frames, settings);
+      const Timing fields = fieldsOn ? timePlugin(lib, s, frames, *fieldsOn) : Timing{};
+      const CopyTiming copy = timeCopy(s, frames);
+      plainCpu.push_back(plain.cpuMs);
+      copyCpu.push_back(copy.cpuMs);
+      cpuRatio.push_back(plain.cpuMs / std::max(copy.cpuMs, 1e-6));
+      plainWall.push_back(plain.medianMs);
+      copyWall.push_back(copy.wallMs);
+      wallRatio.push_back(plain.medianMs / std::max(copy.wallMs, 1e-6));
+      fieldsMs.push_back(plain.stages[0] + plain.stages[1]);
+      share.push_back(fieldsShare(plain));
+      onCpu.push_back(fields.cpuMs);
+      onRatio.push_back(fields.cpuMs / std::max(copy.cpuMs, 1e-6));
+      onFieldsMs.push_back(fields.stages[0] + fields.stages[1]);
+      onShare.push_back(fieldsShare(fields));
+    }
+    char label[32], fieldsText[40], onFieldsText[40];
+    std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
+    std::snprintf(fieldsText, sizeof fieldsText, "%.1f/%.0f%%", medianOf(fieldsMs), medianOf(share));
+    std::snprintf(onFieldsText, sizeof onFieldsText, "%.1f/%.0f%%", medianOf(onFieldsMs), medianOf(onShare));
+    std::printf("%-11s %s %s %s %s %s %s %15s", label, minMedian(plainCpu, 1, 15).c_str(),
+                minMedian(copyCpu, decimalsFor(medianOf(copyCpu)), 13).c_str(), minMedian(cpuRatio, 1, 13).c_str(),
+                minMedian(plainWall, 1, 15).c_str(), minMedian(copyWall, decimalsFor(medianOf(copyWall)), 13).c_str(),
+                minMedian(wallRatio, 1, 11).c_str(), fieldsText);
+    if (fieldsOn)
+      std::printf(" | %s %s %15s", minMedian(onCpu, 1, 15).c_str(), minMedian(onRatio, 1, 13).c_str(), onFieldsText);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
+// The CPU split (FX_PASS_TIMES=cpu): per size, each pass group's process CPU
+// time per frame, averaged over each run's windows; min/median of the runs.
+void printCpuSplit(const host::PluginLibrary& lib, const std::vector<Size>& sizes, int frames, int runs,
+                   const std::vector<std::pair<int, float>>& settings) {
+  std::printf("per-pass CPU split: each pass group finished with glFinish and charged the process CPU time it took;\n"
+              "ms per frame, min/median of %d runs of %d frames; /copy is the median over the copy pass's median\n",
+              runs, frames);
+  for (const Size& s : sizes) {
+    std::vector<std::vector<double>> groups(8);
+    std::vector<std::string> names;
+    std::vector<double> frameCpu, copyCpu, sums;
+    for (int r = 0; r < runs; ++r) {
+      const Timing t = timePlugin(lib, s, frames, settings);
+      const CopyTiming copy = timeCopy(s, frames);
+      frameCpu.push_back(t.cpuMs);
+      copyCpu.push_back(copy.cpuMs);
+      if (!t.haveStages) continue;
+      names = t.stageNames;
+      double sum = 0;
+      for (int k = 0; k < 8; ++k) {
+        groups[size_t(k)].push_back(t.stages[k]);
+        sum += t.stages[k];
+      }
+      sums.push_back(sum);
+    }
+    const double copy = std::max(medianOf(copyCpu), 1e-6);
+    std::printf("\n%ux%u: frame (bench's own clock) %s ms, copy %s ms\n", s.w, s.h,
+                minMedian(frameCpu, 1, 0).c_str(), minMedian(copyCpu, 2, 0).c_str());
+    if (names.size() != 8) {
+      std::printf("  no pass-time lines came from the plugin (was it built with the pass timer?)\n");
+      continue;
+    }
+    std::printf("  %-8s %17s %8s %8s\n", "group", "cpu ms", "share", "/copy");
+    for (size_t k = 0; k < 8; ++k)
+      std::printf("  %-8s %17s %7.1f%% %8.1f\n", names[k].c_str(), minMedian(groups[k], 2, 17).c_str(),
+                  100.0 * medianOf(groups[k]) / std::max(medianOf(sums), 1e-6), medianOf(groups[k]) / copy);
+    std::printf("  %-8s %17s %8s %8.1f\n", "sum", minMedian(sums, 1, 17).c_str(), "", medianOf(sums) / copy);
+    std::fflush(stdout);
+  }
+}
+// ---- end main table and CPU split --------------------------------------------
+
 struct BenchOptions {
   std::string plugin = KELO_DEFAULT_PLUGIN;
   int frames = kWindow;
+  int runs = 3;
+  bool split = false;
   std::vector<Size> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
   std::vector<std::string> sets;
   bool debrisRow = true;
+  bool scopeColumns = true;
 };
 
 // Parses argv like kelo_render does (CLI11). Returns an exit code when the
 // program should stop at once: 0 after --help, 2 for a bad command line.
 std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
-  CLI::App app{"Measures the plugin's frame time at several output sizes next to a plain texture copy drawn by the "
-               "same host in the same run. Figures, not a test.",
+  CLI::App app{"Measures the plugin's process CPU time and wall clock per frame at several output sizes next to a "
+               "plain texture copy drawn by the same host in the same run. Figures, not a test.",
                "kelo_bench"};
   std::string sizes;
   app.add_option("--plugin", o.plugin, "the FFGL 2 plugin file to measure")->capture_default_str();
   app.add_option("--frames", o.frames, "measured frames per median, rounded up to a multiple of 30")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
+  app.add_option("--runs", o.runs, "runs per size; each figure is printed as min/median of the runs")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  app.add_flag("--split", o.split,
+               "the per-pass CPU split instead of the tables: each pass group finished with glFinish and charged its "
+               "process CPU time (FX_PASS_TIMES=cpu)");
   app.add_option("--sizes", sizes, "output sizes, WIDTHxHEIGHT separated by commas (default 1280x720,1920x1080,3840x2160)");
   app.add_option("--set", o.sets, "a parameter for every measured instance: NAME=VALUE, as kelo_render takes it; repeatable")
       ->allow_extra_args(false);
-  bool noDebris = false;
+  bool noDebris = false, noScope = false;
   app.add_flag("--no-debris", noDebris, "leave out the debris rows");
+  app.add_flag("--no-scope", noScope, "leave out the columns with a person scope and motion reveal (half the time)");
   try {
     app.parse(argc, argv);
     if (!sizes.empty()) o.sizes = parseSizes(sizes);
     o.debrisRow = !noDebris;
+    o.scopeColumns = !noScope;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return 0;
@@ -354,7 +515,8 @@ int main(int argc, char** argv) {
   const std::vector<Size>& sizes = options.sizes;
   const std::vector<std::string>& sets = options.sets;
 
-  setenv("FX_PASS_TIMES", "1", 1);  // read by the plugin when it loads
+  // Read by the plugin when it loads: GPU times per group, or the CPU split.
+  setenv("FX_PASS_TIMES", options.split ? "cpu" : "1", 1);
   g_passTimes.start();
   host::GLContext context;
   if (!context.create()) {
@@ -378,7 +540,8 @@ int main(int argc, char** argv) {
     std::printf("kelo_bench: %s\n", e.what());  // standard error is the pass-time pipe by now
     return 2;
   }
-  std::printf("renderer: %s\nplugin:   %s\n", context.renderer().c_str(), plugin.c_str());
+  std::printf("renderer: %s\nplugin:   %s\nload average at the start: %s\n", context.renderer().c_str(),
+              plugin.c_str(), loadAverage().c_str());
   for (const std::string& s : sets) std::printf("set:      %s\n", s.c_str());
   std::printf("\n");
 
@@ -400,26 +563,13 @@ int main(int argc, char** argv) {
   if (scope >= 0) fieldsOn.push_back({scope, 1.0f});
   if (motionMode >= 0) fieldsOn.push_back({motionMode, 1.0f});
 
-  // The fields' share: stages "stab" and "fields" over the sum of all eight.
-  auto share = [](const Timing& t) {
-    double total = 0;
-    for (double v : t.stages) total += v;
-    return t.haveStages && total > 0 ? 100.0 * (t.stages[0] + t.stages[1]) / total : -1.0;
-  };
-  std::printf("median of %d frames; defaults, then with a person scope and motion reveal on\n", frames);
-  std::printf("%-11s %10s %9s %7s %9s %11s %8s | %10s %11s %8s\n", "size", "plugin ms", "copy ms", "ratio", "cpu ms",
-              "fields ms", "share", "plugin ms", "fields ms", "share");
-  for (const Size& s : sizes) {
-    const Timing plain = timePlugin(lib, s, frames, settings);
-    const Timing fields = timePlugin(lib, s, frames, fieldsOn);
-    const double copy = timeCopy(s, frames);
-    char label[32];
-    std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
-    std::printf("%-11s %10.2f %9.2f %7.1f %9.3f %11.2f %7.1f%% | %10.2f %11.2f %7.1f%%\n", label, plain.medianMs, copy,
-                plain.medianMs / std::max(copy, 1e-6), plain.cpuMs, plain.stages[0] + plain.stages[1], share(plain),
-                fields.medianMs, fields.stages[0] + fields.stages[1], share(fields));
-    std::fflush(stdout);
+  if (options.split) {
+    printCpuSplit(lib, sizes, frames, options.runs, settings);
+  } else {
+    printMainTable(lib, sizes, frames, options.runs, settings,
+                   options.scopeColumns ? std::optional<std::vector<std::pair<int, float>>>(fieldsOn) : std::nullopt);
+    if (options.debrisRow) printDebrisRows(lib);
   }
-  if (options.debrisRow) printDebrisRows(lib);
+  std::printf("\nload average at the end: %s\n", loadAverage().c_str());
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 #include "sdk/gl.h"
@@ -10,55 +11,80 @@ namespace fxperf {
 
 namespace {
 
+PassTimesMode modeFromEnvironment() {
+  if (!platform::envExists("FX_PASS_TIMES")) return PassTimesMode::Off;
+  const std::string value = platform::envValue("FX_PASS_TIMES");
+  return passTimesModeFor(value.c_str());
+}
+
 // Process-wide; instances are driven from one GL thread at a time.
 struct PassTimes {
-  bool enabled = platform::envExists("FX_PASS_TIMES");  // read when the library loads
+  PassTimesMode mode = modeFromEnvironment();  // read when the library loads
   bool queriesMade = false;
   GLuint queries[kPassGroups] = {};
   bool pending[kPassGroups] = {};
-  double accumulatedMs[kPassGroups] = {};
-  int open = -1;
-  int frames = 0;
+  int openQuery = -1;
+  PassSplit split;
 };
 PassTimes g_times;
 
-void endOpenPass() {
-  if (g_times.open < 0) return;
+double processCpuMs() { return double(platform::processCpuNanos()) / 1e6; }
+
+void endOpenQuery() {
+  if (g_times.openQuery < 0) return;
   glEndQuery(GL_TIME_ELAPSED);
-  g_times.open = -1;
+  g_times.openQuery = -1;
 }
 
-}  // namespace
-
-void beginPassTiming(int k) {
-  if (!g_times.enabled || k < 0 || k >= kPassGroups) return;
+void beginGpuTiming(int k) {
   if (!g_times.queriesMade) {
     glGenQueries(kPassGroups, g_times.queries);
     g_times.queriesMade = true;
   }
-  endOpenPass();
+  endOpenQuery();
   glBeginQuery(GL_TIME_ELAPSED, g_times.queries[k]);
   g_times.pending[k] = true;
-  g_times.open = k;
+  g_times.openQuery = k;
 }
 
-void reportPassTimes() {
-  if (!g_times.enabled) return;
-  endOpenPass();
+// Collects the frame's query results into the window (a waiting read).
+void collectGpuTimes() {
+  endOpenQuery();
   for (int k = 0; k < kPassGroups; ++k) {
     if (!g_times.pending[k]) continue;
     GLuint64 ns = 0;
     glGetQueryObjectui64v(g_times.queries[k], GL_QUERY_RESULT, &ns);
-    g_times.accumulatedMs[k] += double(ns) / 1e6;
+    g_times.split.add(k, double(ns) / 1e6);
     g_times.pending[k] = false;
   }
-  if (++g_times.frames % 30 == 0) {
-    const double* a = g_times.accumulatedMs;
-    std::fprintf(stderr,
-                 "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
-                 a[0] / 30, a[1] / 30, a[2] / 30, a[3] / 30, a[4] / 30, a[5] / 30, a[6] / 30, a[7] / 30);
-    for (double& v : g_times.accumulatedMs) v = 0.0;
+}
+
+}  // namespace
+
+PassTimesMode passTimesMode() { return g_times.mode; }
+
+void beginPassTiming(int k) {
+  if (g_times.mode == PassTimesMode::Off || k < 0 || k >= kPassGroups) return;
+  if (g_times.mode == PassTimesMode::Gpu) {
+    beginGpuTiming(k);
+    return;
   }
+  // The work queued so far belongs to the group that is closing (or, for the
+  // first group of a frame, to nobody): finish it before reading the clock.
+  glFinish();
+  g_times.split.open(k, processCpuMs());
+}
+
+void reportPassTimes() {
+  if (g_times.mode == PassTimesMode::Off) return;
+  if (g_times.mode == PassTimesMode::Gpu) {
+    collectGpuTimes();
+  } else {
+    glFinish();
+    g_times.split.close(processCpuMs());
+  }
+  double averages[kPassGroups];
+  if (g_times.split.endFrame(averages)) std::fputs(passTimesLine(g_times.mode, averages).c_str(), stderr);
 }
 
 }  // namespace fxperf
