@@ -48,7 +48,7 @@ const FieldPass kFieldStage[] = {
        p.Set("warm", f.fields.maskField.warm());
      }},
     {"motion", Program::Motion, {{{"inputTexture", Source::CurrentInput}, {"prevTex", Source::Motion}}},
-     Target::Motion, true, nullptr,
+     Target::Motion, true, [](const FieldFrame& f) { return f.settings.motionRead; },
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
        fieldUniforms(p, f);
        p.Set("sens", f.settings.motionSens);
@@ -133,6 +133,7 @@ bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLS
 }
 
 void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame) {
+  frame.fields.followMotionReaders(frame.settings.motionRead);
   for (const FieldPass& pass : kFieldStage) runPass(pass, programs, quad, frame);
 }
 

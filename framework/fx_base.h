@@ -44,6 +44,7 @@ class FXBase : public ffglqs::Effect {
   bool motionFields = false;
   bool motionReveal = false;
   bool genericInertia = false;
+  bool effectReadsMotion = false;
 
  protected:
   // Declares the framework parameters after the effect's own, sets every
@@ -96,7 +97,7 @@ class FXBase : public ffglqs::Effect {
   };
 
   fxframe::Config config() const {
-    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize};
+    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

@@ -15,15 +15,17 @@ namespace fieldtest {
 
 namespace {
 ProbedTorvane::Probe g_probe;
+bool g_readsMotion = false;
 
 FFResult createProbed(CFFGLPlugin** instance) {
-  *instance = new ProbedTorvane(g_probe);
+  *instance = new ProbedTorvane(g_probe, g_readsMotion);
   return FF_SUCCESS;
 }
 }  // namespace
 
-void useProbedTorvane(host::PluginLibrary& library, ProbedTorvane::Probe probe) {
+void useProbedTorvane(host::PluginLibrary& library, ProbedTorvane::Probe probe, bool readsMotion) {
   g_probe = std::move(probe);
+  g_readsMotion = readsMotion;
   ffgl::registerPlugin(createProbed, ffgl::PluginIdentity{"QX27", "Kelo Torvane", FF_EFFECT, 2, 1, 1, 0, "", ""});
   FFMixed none;
   none.PointerValue = nullptr;

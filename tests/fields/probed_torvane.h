@@ -15,7 +15,8 @@ namespace fieldtest {
 class ProbedTorvane : public VISK_Torvane {
  public:
   using Probe = std::function<void(ProbedTorvane&)>;
-  explicit ProbedTorvane(Probe probe) : probe_(std::move(probe)) {}
+  // `readsMotion`: behaves as an effect whose text samples the motion field.
+  ProbedTorvane(Probe probe, bool readsMotion) : probe_(std::move(probe)) { effectReadsMotion = readsMotion; }
   void afterFields() override {
     if (probe_) probe_(*this);
   }
@@ -32,7 +33,7 @@ class ProbedTorvane : public VISK_Torvane {
 
 // plugMain creates ProbedTorvane(probe) from now on; `library` is attached to
 // the in-process entry points.
-void useProbedTorvane(host::PluginLibrary& library, ProbedTorvane::Probe probe);
+void useProbedTorvane(host::PluginLibrary& library, ProbedTorvane::Probe probe, bool readsMotion = false);
 
 // An RGBA8 picture, premultiplied, bottom row first.
 using Pixels = std::vector<uint8_t>;
