@@ -25,7 +25,9 @@ struct FieldFrame {
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).
 enum class Source { HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, Stab, StabOlder, Reveal };
 // Targets a pass writes; for a pair, the side that is not the newest.
-enum class Target { Mask, Blur, MaskField, Motion, Displacement, Velocity, InertiaPre, Stab, Reveal };
+// Physics: both layers of that side (displacement at output location 0,
+// velocity at 1).
+enum class Target { Mask, Blur, MaskField, Motion, Physics, InertiaPre, Stab, Reveal };
 
 struct PassInput {
   const char* sampler = nullptr;  // null ends the list

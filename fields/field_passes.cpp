@@ -16,12 +16,12 @@ void fieldUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
   p.Set("fieldTexel", texelX(), texelY(f));
 }
 
-void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f, float stage) {
+void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
   p.Set("fieldTexel", texelX(), texelY(f));
   p.Set("dt", f.settings.dt);
   p.Set("warm", f.fields.phys.warm());
   p.Set("inertia", f.settings.inertia);
-  p.Set("stage", stage);
+  p.Set("stage", 1.0f);  // location 0: the body's state (location 1: the spring's)
 }
 
 const FieldPass kFieldStage[] = {
@@ -48,21 +48,17 @@ const FieldPass kFieldStage[] = {
        p.Set("warm", f.fields.maskField.warm());
      }},
     {"motion", Program::Motion, {{{"inputTexture", Source::CurrentInput}, {"prevTex", Source::Motion}}},
-     Target::Motion, true, nullptr,
+     Target::Motion, true, [](const FieldFrame& f) { return f.settings.motionRead; },
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
        fieldUniforms(p, f);
        p.Set("sens", f.settings.motionSens);
        p.Set("decay", f.settings.motionDecay);
        p.Set("warm", f.fields.motion.warm());
      }},
-    // Velocity first: both stages read the same newest pair, which flips once.
-    {"physics velocity", Program::Physics,
+    // One draw writes both layers of the physics pair from last frame's state.
+    {"physics", Program::Physics,
      {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
-     Target::Velocity, false, nullptr, [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f, 0.0f); }},
-    {"physics displacement", Program::Physics,
-     {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
-     Target::Displacement, true, nullptr,
-     [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f, 1.0f); }},
+     Target::Physics, true, nullptr, [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f); }},
     {"inertia low-pass", Program::InertiaPre, {{{"physTex", Source::Displacement}}}, Target::InertiaPre, false,
      [](const FieldFrame& f) {
        return f.settings.largeOutput && f.settings.inertia > 0.0f && f.fields.inertiaPre.Exists();
@@ -89,14 +85,14 @@ GLuint textureOf(Source source, const FieldFrame& f) {
   return 0;
 }
 
+// A target of one texture (every target but the physics pair's layers).
 ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
   switch (target) {
+    case Target::Physics: break;
     case Target::Mask: return f.fields.mask;
     case Target::Blur: return f.fields.blur;
     case Target::MaskField: return f.fields.maskField.next();
     case Target::Motion: return f.fields.motion.next();
-    case Target::Displacement: return f.fields.phys.next(FieldSet::kDisplacement);
-    case Target::Velocity: return f.fields.phys.next(FieldSet::kVelocity);
     case Target::InertiaPre: return f.fields.inertiaPre;
     case Target::Stab: return f.stab.stab.next();
     case Target::Reveal: return f.stab.reveal.next();
@@ -108,12 +104,14 @@ PingPong* pairOf(Target target, FieldFrame& f) {
   switch (target) {
     case Target::MaskField: return &f.fields.maskField;
     case Target::Motion: return &f.fields.motion;
-    case Target::Displacement:
-    case Target::Velocity: return &f.fields.phys;
+    case Target::Physics: return &f.fields.phys;
     case Target::Stab: return &f.stab.stab;
     case Target::Reveal: return &f.stab.reveal;
-    default: return nullptr;
+    case Target::Mask:
+    case Target::Blur:
+    case Target::InertiaPre: return nullptr;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -124,14 +122,18 @@ bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLS
   size_t count = 0;
   for (const PassInput& in : pass.inputs)
     if (in.sampler) inputs[count++] = fxpass::Input{in.sampler, textureOf(in.source, frame)};
-  fxpass::run(targetOf(pass.target, frame), programs[pass.program], quad, inputs.data(), count,
-              [&](ffglex::FFGLShader& p) { pass.uniforms(p, frame); });
+  const fxpass::Uniforms uniforms = [&](ffglex::FFGLShader& p) { pass.uniforms(p, frame); };
+  if (pass.target == Target::Physics)
+    fxpass::run(frame.fields.phys.nextLayers(), programs[pass.program], quad, inputs.data(), count, uniforms);
+  else
+    fxpass::run(targetOf(pass.target, frame), programs[pass.program], quad, inputs.data(), count, uniforms);
   if (pass.flips)
     if (PingPong* pair = pairOf(pass.target, frame)) pair->flip();
   return true;
 }
 
 void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame) {
+  frame.fields.followMotionReaders(frame.settings.motionRead);
   for (const FieldPass& pass : kFieldStage) runPass(pass, programs, quad, frame);
 }
 

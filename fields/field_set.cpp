@@ -34,6 +34,18 @@ FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config&
   return Status::Made;
 }
 
+void FieldSet::followMotionReaders(bool read) {
+  if (!motion.exists()) return;
+  if (!read) {
+    motionLapsed = true;
+    return;
+  }
+  if (!motionLapsed) return;
+  motion.clear();
+  motion.restartWarmup();
+  motionLapsed = false;
+}
+
 void FieldSet::release() {
   mask.Release();
   blur.Release();
@@ -41,6 +53,7 @@ void FieldSet::release() {
   maskField.release();
   motion.release();
   phys.release();
+  motionLapsed = false;
   size = fxframe::Size{};
 }
 

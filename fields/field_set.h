@@ -16,6 +16,11 @@ class FieldSet {
   // restores it.
   Status ensure(const fxframe::Size& size, const fxframe::Config& config);
   void release();
+  // The motion history is kept only while someone reads it: a frame without a
+  // reader skips the pass, and the first frame read again starts from a
+  // cleared history and its warm-up, as a newly made set does. Clears change
+  // the viewport: the caller restores it.
+  void followMotionReaders(bool read);
 
   fxframe::Size size;  // of the set last made; 0 x 0 while none
   ffglex::FFGLFBO mask, blur, inertiaPre;
@@ -23,6 +28,7 @@ class FieldSet {
   PingPong motion;            // only with the effect's motion fields
   PingPong phys{2};           // layer 0 displacement, layer 1 velocity
   static constexpr int kDisplacement = 0, kVelocity = 1;
+  bool motionLapsed = false;  // frames went by without the motion pass
 
  private:
   bool whole(const fxframe::Size& size, const fxframe::Config& config) const;

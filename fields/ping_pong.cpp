@@ -1,5 +1,7 @@
 #include "fields/ping_pong.h"
 
+#include "sdk/ffglex_scoped.h"
+
 namespace fxfields {
 
 bool PingPong::createLayer(int layer, int width, int height, GLenum format, bool cleared) {
@@ -14,19 +16,46 @@ bool PingPong::createLayer(int layer, int width, int height, GLenum format, bool
 bool PingPong::create(int width, int height, GLenum format, bool cleared) {
   for (int layer = 0; layer < layers_; ++layer)
     if (!createLayer(layer, width, height, format, cleared)) return false;
+  return layers_ < 2 || createLayersFramebuffers();
+}
+
+bool PingPong::createLayersFramebuffers() {
+  for (int s = 0; s < 2; ++s) {
+    glGenFramebuffers(1, &layersFramebuffer_[s]);
+    ffglex::ScopedFBOBinding bind(layersFramebuffer_[s]);
+    for (int layer = 0; layer < layers_; ++layer)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + layer), GL_TEXTURE_2D,
+                             sides_[s][layer].GetTextureID(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  }
   return true;
+}
+
+fxpass::ColourTargets PingPong::nextLayers() const {
+  const ffglex::FFGLFBO& first = sides_[1 - index][0];
+  return fxpass::ColourTargets{layersFramebuffer_[1 - index], layers_,
+                               fxpass::Viewport{0, 0, first.GetWidth(), first.GetHeight()}};
+}
+
+void PingPong::clear() const {
+  for (const auto& side : sides_)
+    for (int layer = 0; layer < layers_; ++layer) side[layer].Clear();
 }
 
 void PingPong::release() {
   for (auto& side : sides_)
     for (auto& t : side) t.Release();
+  for (GLuint& fbo : layersFramebuffer_) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    fbo = 0;
+  }
 }
 
 bool PingPong::exists() const {
   for (const auto& side : sides_)
     for (int layer = 0; layer < layers_; ++layer)
       if (!side[layer].Exists()) return false;
-  return true;
+  return layers_ < 2 || (layersFramebuffer_[0] != 0 && layersFramebuffer_[1] != 0);
 }
 
 }  // namespace fxfields

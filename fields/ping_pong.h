@@ -1,10 +1,13 @@
 // A temporal pass's history: two sides used alternately (read the newest,
 // write the other, flip), with the warm-up counter that tells the pass to
 // ignore its history while it is above 0. A side may hold several layers that
-// flip together (the physics field's displacement and velocity).
+// flip together (the physics field's displacement and velocity); a side of
+// several layers also has one framebuffer holding them all, so one pass
+// writes every layer of the side at once.
 #pragma once
 #include <cstdint>
 
+#include "framework/pass.h"
 #include "sdk/ffglex_fbo.h"
 
 namespace fxfields {
@@ -19,6 +22,8 @@ class PingPong {
   bool createLayer(int layer, int width, int height, GLenum format, bool cleared);
   bool create(int width, int height, GLenum format, bool cleared);
   void release();
+  // Clears every layer of both sides to 0; the caller restores the viewport.
+  void clear() const;
   // Every layer of both sides exists.
   bool exists() const;
 
@@ -26,6 +31,8 @@ class PingPong {
   const ffglex::FFGLFBO& older(int layer = 0) const { return sides_[1 - index][layer]; }
   ffglex::FFGLFBO& next(int layer = 0) { return sides_[1 - index][layer]; }
   ffglex::FFGLFBO& side(int s, int layer = 0) { return sides_[s][layer]; }
+  // Every layer of the side that is not the newest, layer k at attachment k.
+  fxpass::ColourTargets nextLayers() const;
 
   // The side just written becomes the newest; the warm-up counts down.
   void flip() {
@@ -40,8 +47,11 @@ class PingPong {
   int32_t warmup = 2;  // frames left that ignore the history
 
  private:
+  bool createLayersFramebuffers();
+
   int layers_;
   ffglex::FFGLFBO sides_[2][kMaxLayers];
+  GLuint layersFramebuffer_[2] = {0, 0};  // with several layers only
 };
 
 }  // namespace fxfields

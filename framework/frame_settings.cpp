@@ -44,6 +44,8 @@ FrameSettings frameSettings(const ParamValues& p, const Config& config, const fx
   s.dt = dtPrevious;
 
   s.debrisWanted = std::lround(p.material) != 0 && p.debris > kOff;
+  // The motion reveal reads its own history, not the motion field.
+  s.motionRead = config.motionFields && (config.effectReadsMotion || s.debrisWanted);
   s.debris = p.debris;
   s.collide = p.collide;
   s.ground = p.ground;

@@ -19,6 +19,7 @@ struct ParamValues {
 struct Config {
   bool motionFields = false, motionReveal = false, genericInertia = false;
   int maxTextureSize = kGuaranteedTextureSize;  // the context's GL_MAX_TEXTURE_SIZE
+  bool effectReadsMotion = false;  // the effect's own text samples the motion field
 };
 
 struct FrameSettings {
@@ -44,6 +45,7 @@ struct FrameSettings {
   float motionSens = 0;
   float revealThreshold = 0;
   float motionDecay = 0;          // per-frame decay at this frame's time step
+  bool motionRead = false;        // the effect or the debris reads the motion field this frame
 
   // Physics.
   float inertia = 0;

@@ -46,6 +46,7 @@ class FXBase : public ffglqs::Effect {
   bool motionFields = false;
   bool motionReveal = false;
   bool genericInertia = false;
+  bool effectReadsMotion = false;
 
  protected:
   // Declares the framework parameters after the effect's own, sets every
@@ -105,7 +106,7 @@ class FXBase : public ffglqs::Effect {
   };
 
   fxframe::Config config() const {
-    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize};
+    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

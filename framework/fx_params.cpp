@@ -34,6 +34,10 @@ void FXBase::SetupFX(const std::string& shaderText, int make3D, int autoMaterial
 
   // An effect that mentions the body's velocity or inertia moves itself.
   genericInertia = shaderText.find("bodyVel") == std::string::npos && shaderText.find("inertia") == std::string::npos;
+  // Only an effect that samples the motion field keeps the motion pass running
+  // without debris.
+  effectReadsMotion = shaderText.find("motionAt") != std::string::npos ||
+                      shaderText.find("motionField") != std::string::npos;
 
   if (make3D != 0) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.0f, 1.0f}));
 

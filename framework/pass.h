@@ -23,6 +23,16 @@ struct Viewport {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Several colour targets of one size written by one draw: a framebuffer with
+// colour attachments 0 .. count - 1, output location k of the program
+// writing attachment k.
+struct ColourTargets {
+  GLuint framebuffer = 0;
+  int count = 1;
+  Viewport viewport;
+};
+constexpr int kMaxColourTargets = 4;
+
 using Uniforms = std::function<void(ffglex::FFGLShader&)>;
 using AfterDraw = std::function<void()>;
 
@@ -30,6 +40,11 @@ using AfterDraw = std::function<void()>;
 void run(GLuint framebuffer, const Viewport& viewport, ffglex::FFGLShader& program,
          const ffglex::FFGLScreenQuad& quad, const Input* inputs, size_t inputCount, const Uniforms& uniforms = {},
          const AfterDraw& afterDraw = {});
+
+// Into every attachment of a framebuffer at once; only that framebuffer's draw
+// buffers change, and they are back to attachment 0 alone afterwards.
+void run(const ColourTargets& targets, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+         const Input* inputs, size_t inputCount, const Uniforms& uniforms = {});
 
 inline void run(GLuint framebuffer, const Viewport& viewport, ffglex::FFGLShader& program,
                 const ffglex::FFGLScreenQuad& quad, std::initializer_list<Input> inputs,

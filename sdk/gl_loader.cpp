@@ -15,7 +15,7 @@ bool entryPointsPresent() {
          glDetachShader && glDeleteShader && glDeleteProgram && glUseProgram && glIsProgram &&
          glGetUniformLocation && glUniform1f && glUniform2f && glUniform1i && glBindAttribLocation &&
          glGenFramebuffers && glBindFramebuffer && glFramebufferTexture2D && glCheckFramebufferStatus &&
-         glDeleteFramebuffers && glGenVertexArrays && glBindVertexArray && glDeleteVertexArrays &&
+         glDeleteFramebuffers && glDrawBuffers && glGenVertexArrays && glBindVertexArray && glDeleteVertexArrays &&
          glGenBuffers && glBindBuffer && glBufferData && glDeleteBuffers && glVertexAttribPointer &&
          glEnableVertexAttribArray && glActiveTexture && glGenQueries && glQueryCounter &&
          glGetQueryObjectui64v && glDeleteQueries && glBeginQuery && glEndQuery;

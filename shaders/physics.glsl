@@ -4,10 +4,11 @@
 // acceleration, whose displacement makes the picture lag and overshoot.
 // Positions are in uv, velocities in uv per second.
 //
-// Run twice per frame with the same inputs (last frame's state); each run
-// writes one of the two state targets:
-//   stage 0 -> (spring velocity, this frame's small blur and luminance)
-//   stage 1 -> (body velocity, spring displacement)
+// Runs once per frame on last frame's state and writes both state targets:
+//   location 0 -> (body velocity, spring displacement)
+//   location 1 -> (spring velocity, this frame's small blur and luminance)
+// Drawn into one target only, `stage` picks what location 0 holds: 0 the
+// spring's state, 1 the body's (the frame driver draws both with 1).
 uniform sampler2D fieldTex;  // mask field: g small blur, a luminance
 uniform sampler2D physTex;   // last frame's (body velocity, displacement)
 uniform sampler2D physVTex;  // last frame's (spring velocity, small blur, luminance)
@@ -15,9 +16,10 @@ uniform vec2 fieldTexel;
 uniform float dt;            // frame time, seconds
 uniform float warm;          // 0 while the state is not yet valid: start at rest
 uniform float inertia;       // how hard the acceleration drives the spring
-uniform float stage;
+uniform float stage;         // what location 0 holds, see above
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 fragColor;
+layout(location = 1) out vec4 springState;
 
 const float kStiffness = 101.0;  // about 1.6 Hz
 const float kDampingRatio = 0.35;
@@ -47,6 +49,30 @@ float signalBefore(vec2 q)
 	return 0.75 * v.b + 0.25 * v.a;
 }
 
+// The flow window's sums: gradient products and gradient times change.
+struct Window
+{
+	float xx, xy, yy, xt, yt;
+};
+
+// One row j of the window, taps i = -2 .. 2 in order.
+void addWindowRow(inout Window s, vec2 uv, vec2 e, int j, int opaqueZero)
+{
+	for (int i = -2; i <= 2; ++i)
+	{
+		vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
+		vec2 g = vec2((signalNow(q + vec2(e.x, 0.0)) - signalNow(q - vec2(e.x, 0.0))) / (2.0 * e.x),
+		              (signalNow(q + vec2(0.0, e.y)) - signalNow(q - vec2(0.0, e.y))) / (2.0 * e.y));
+		float t = (signalNow(q) - signalBefore(q)) / dt;
+		float w = exp(-float(i * i + j * j + opaqueZero) * 0.25);
+		s.xx += g.x * g.x * w;
+		s.xy += g.x * g.y * w;
+		s.yy += g.y * g.y * w;
+		s.xt += g.x * t * w;
+		s.yt += g.y * t * w;
+	}
+}
+
 void main()
 {
 	vec4 F = texture(fieldTex, uv);
@@ -54,24 +80,18 @@ void main()
 	vec4 Vp = finiteState(texture(physVTex, uv));
 	vec2 e = fieldTexel;
 
-	// Lucas-Kanade over a 5 x 5 window, Gaussian weighted.
-	float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
-	for (int j = -2; j <= 2; ++j)
-	{
-		for (int i = -2; i <= 2; ++i)
-		{
-			vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
-			vec2 g = vec2((signalNow(q + vec2(e.x, 0.0)) - signalNow(q - vec2(e.x, 0.0))) / (2.0 * e.x),
-			              (signalNow(q + vec2(0.0, e.y)) - signalNow(q - vec2(0.0, e.y))) / (2.0 * e.y));
-			float t = (signalNow(q) - signalBefore(q)) / dt;
-			float w = exp(-float(i * i + j * j) * 0.25);
-			sxx += g.x * g.x * w;
-			sxy += g.x * g.y * w;
-			syy += g.y * g.y * w;
-			sxt += g.x * t * w;
-			syt += g.y * t * w;
-		}
-	}
+	// Lucas-Kanade over a 5 x 5 window, Gaussian weighted, row by row.
+	// `opaqueZero` is 0 (no texture size is negative) but only known when the
+	// pass runs: the Gaussian's exp stays the GPU's own. Folded by the
+	// compiler it would round differently and move pixels.
+	int opaqueZero = min(textureSize(fieldTex, 0).x, 0);
+	Window s = Window(0.0, 0.0, 0.0, 0.0, 0.0);
+	addWindowRow(s, uv, e, -2, opaqueZero);
+	addWindowRow(s, uv, e, -1, opaqueZero);
+	addWindowRow(s, uv, e, 0, opaqueZero);
+	addWindowRow(s, uv, e, 1, opaqueZero);
+	addWindowRow(s, uv, e, 2, opaqueZero);
+	float sxx = s.xx, sxy = s.xy, syy = s.yy, sxt = s.xt, syt = s.yt;
 	float tr = sxx + syy;
 	float lambda = 0.02 * tr + 1e-3;  // Tikhonov regularisation
 	float det = (sxx + lambda) * (syy + lambda) - sxy * sxy;
@@ -105,5 +125,6 @@ void main()
 	sv = isnan(sv.x) || isnan(sv.y) ? vec2(0.0) : clamp(sv, -kMaxSpringVelocity, kMaxSpringVelocity);
 	vec2 d = clamp(Pp.ba + sv * dt, -kMaxDisplacement, kMaxDisplacement);
 
-	fragColor = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, d * warm);
+	springState = vec4(sv * warm, F.g, F.a);
+	fragColor = stage < 0.5 ? springState : vec4(vel, d * warm);
 }

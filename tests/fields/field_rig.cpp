@@ -81,6 +81,11 @@ Image PassRig::run(ffglex::FFGLFBO& target, std::initializer_list<fxpass::Input>
   return read(target);
 }
 
+void PassRig::run(const fxpass::ColourTargets& targets, std::initializer_list<fxpass::Input> inputs,
+                  const fxpass::Uniforms& uniforms) {
+  fxpass::run(targets, program_, quad_, inputs.begin(), inputs.size(), uniforms);
+}
+
 Image PassRig::read(const ffglex::FFGLFBO& target) {
   Image image(target.GetWidth(), target.GetHeight());
   GLint previous = 0;

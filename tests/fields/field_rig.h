@@ -65,6 +65,9 @@ class PassRig {
   // Draws the pass into the target the one way every pass is drawn, and reads
   // the target back.
   Image run(ffglex::FFGLFBO& target, std::initializer_list<fxpass::Input> inputs, const fxpass::Uniforms& uniforms);
+  // Draws the pass into every colour attachment of a framebuffer at once.
+  void run(const fxpass::ColourTargets& targets, std::initializer_list<fxpass::Input> inputs,
+           const fxpass::Uniforms& uniforms);
   static Image read(const ffglex::FFGLFBO& target);
 
  private:

@@ -85,6 +85,37 @@ TEST(FrameSettings, SwitchesAtOneThousandth) {
   EXPECT_FALSE(settingsFor(p, Config{true, false, true}).motionActive) << "an effect without motion reveal";
 }
 
+TEST(FrameSettings, MotionFieldReadByTheEffectOrTheDebris) {
+  // The motion reveal reads its own history, so it is no reader of the field.
+  const struct {
+    const char* what;
+    bool motionFields, effectReadsMotion;
+    float motionMode, material, debris;
+    bool motionRead;
+  } cases[] = {
+      {"nothing reads it", true, false, 0, 0, 0.35f, false},
+      {"motion reveal alone", true, false, 1, 0, 0.35f, false},
+      {"debris on", true, false, 0, 1, 0.35f, true},
+      {"debris with the reveal", true, false, 1, 3, 0.35f, true},
+      {"material None", true, false, 0, 0.4f, 0.35f, false},
+      {"debris at the switch", true, false, 0, 2, 0.001f, false},
+      {"debris just above it", true, false, 0, 2, 0.0011f, true},
+      {"the effect samples it", true, true, 0, 0, 0.35f, true},
+      {"the effect samples it, with debris", true, true, 0, 1, 0.35f, true},
+      {"no motion field at all", false, true, 1, 1, 0.35f, false},
+  };
+  for (const auto& c : cases) {
+    ParamValues p = defaults();
+    p.motionMode = c.motionMode;
+    p.motion = 1.0f;
+    p.material = c.material;
+    p.debris = c.debris;
+    Config config{c.motionFields, c.motionFields, true};
+    config.effectReadsMotion = c.effectReadsMotion;
+    EXPECT_EQ(settingsFor(p, config).motionRead, c.motionRead) << c.what;
+  }
+}
+
 TEST(FrameSettings, LargeOutputAboveFourMegapixels) {
   const struct {
     int w, h;
