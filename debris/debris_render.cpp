@@ -47,28 +47,39 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
                   p.Set("outSize", outW, outH);
                 });
   }
-  fxpass::run(framebuffer, viewport, debrisCompositeProgram, quad,
-              {{"fxTex", debrisTarget->target.GetTextureID()},
-               {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
-               {"s0Tex", now[0].GetTextureID()},
-               {"s1Tex", now[1].GetTextureID()},
-               {"s2Tex", now[2].GetTextureID()},
-               {"s3Tex", now[3].GetTextureID()},
-               {"binTex", binned ? binTarget.GetTextureID() : 0u}},
-              [&](ffglex::FFGLShader& p) {
-                p.Set("useBins", binned ? 1.0f : 0.0f);
-                p.Set("outSize", outW, outH);
-                p.Set("lastDt", stepDt_);
-                p.Set("aspect", aspect_);
-                p.Set("ptime", ptime);
-                p.Set("mLife", m.mLife);
-                p.Set("mStretch", m.mStretch);
-                p.Set("mExpand", m.mExpand);
-                p.Set("mTwinkle", m.mTwinkle);
-                p.Set("mAdditive", m.mAdditive);
-                p.Set("mQuant", m.mQuant);
-                p.Set("mFlutA", m.mFlutA);
-                p.Set("mFlutW", m.mFlutW);
-                p.SetInt("mShape", m.mShape);
-              });
+  const std::initializer_list<fxpass::Input> inputs = {{"fxTex", debrisTarget->target.GetTextureID()},
+                                                       {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
+                                                       {"s0Tex", now[0].GetTextureID()},
+                                                       {"s1Tex", now[1].GetTextureID()},
+                                                       {"s2Tex", now[2].GetTextureID()},
+                                                       {"s3Tex", now[3].GetTextureID()},
+                                                       {"binTex", binned ? binTarget.GetTextureID() : 0u}};
+  const auto uniforms = [&](ffglex::FFGLShader& p) {
+    p.Set("useBins", binned ? 1.0f : 0.0f);
+    p.Set("outSize", outW, outH);
+    p.Set("lastDt", stepDt_);
+    p.Set("aspect", aspect_);
+    p.Set("ptime", ptime);
+    p.Set("mLife", m.mLife);
+    p.Set("mStretch", m.mStretch);
+    p.Set("mExpand", m.mExpand);
+    p.Set("mTwinkle", m.mTwinkle);
+    p.Set("mAdditive", m.mAdditive);
+    p.Set("mQuant", m.mQuant);
+    p.Set("mFlutA", m.mFlutA);
+    p.Set("mFlutW", m.mFlutW);
+    p.SetInt("mShape", m.mShape);
+  };
+  ffglex::FFGLShader& program = shapePrograms.choose(m.mShape, debrisCompositeProgram);
+  if (shapePrograms.warmUpPending) {
+    // Each shape's program draws one pixel here, with this frame's inputs and
+    // output, so a driver that finishes a program at its first draw does it
+    // now, with the other debris programs, and not on the frame the material
+    // changes. The full draw below covers that pixel.
+    shapePrograms.warmUpPending = false;
+    for (ffglex::FFGLShader& p : shapePrograms.programs)
+      if (p.IsReady() && &p != &program)
+        fxpass::run(framebuffer, fxpass::Viewport{viewport.x, viewport.y, 1, 1}, p, quad, inputs, uniforms);
+  }
+  fxpass::run(framebuffer, viewport, program, quad, inputs, uniforms);
 }

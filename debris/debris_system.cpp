@@ -1,5 +1,6 @@
 #include "debris/debris_system.h"
 
+#include "platform/platform.h"
 #include "shader_texts.h"
 
 DebrisProgramTexts defaultDebrisProgramTexts() {
@@ -10,6 +11,8 @@ DebrisProgramTexts defaultDebrisProgramTexts() {
   t.bin = shader_text::debris_bin;
   return t;
 }
+
+bool debrisBinsWanted() { return platform::envValue("FX_DEBRIS_BINS") != "0"; }
 
 bool DebrisSystem::buildPrograms() {
   if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady() &&
@@ -27,8 +30,10 @@ bool DebrisSystem::buildPrograms() {
     debrisAtlasProgram.FreeGLResources();
     debrisBinProgram.FreeGLResources();
     debrisCompileFailed = true;  // off until the GL resources are torn down
+    return false;
   }
-  return ok;
+  shapePrograms.build(shader_text::passthrough_vertex, texts.composite);
+  return true;
 }
 
 bool DebrisSystem::ensureDebrisResources(int width, int height) {
@@ -49,6 +54,7 @@ void DebrisSystem::releaseDebris() {
   debrisCompositeProgram.FreeGLResources();
   debrisAtlasProgram.FreeGLResources();
   debrisBinProgram.FreeGLResources();
+  shapePrograms.release();
   releaseSharedTarget(debrisTarget);
   state.release();
   binTarget.Release();

@@ -9,13 +9,14 @@
 #include <cstdint>
 
 #include "debris/debris_materials.h"
+#include "debris/debris_shape_programs.h"
 #include "debris/debris_state.h"
 #include "framework/pass.h"
 #include "framework/shared_targets.h"
 #include "sdk/ffglex_quad.h"
 #include "sdk/ffglex_shader.h"
 
-// The fragment texts of the three debris programs (the vertex text is the
+// The fragment texts of the four debris programs (the vertex text is the
 // framework's pass-through one).
 struct DebrisProgramTexts {
   const char* simulation = nullptr;
@@ -24,6 +25,9 @@ struct DebrisProgramTexts {
   const char* bin = nullptr;
 };
 DebrisProgramTexts defaultDebrisProgramTexts();
+
+// False when the environment variable FX_DEBRIS_BINS is "0".
+bool debrisBinsWanted();
 
 // What the frame driver hands to the debris passes of one frame.
 struct DebrisFrameInputs {
@@ -68,9 +72,12 @@ class DebrisSystem {
   void releaseDebris();
 
   ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram, debrisBinProgram;
+  DebrisShapePrograms shapePrograms;  // the composite for one shape each; the same pixels
   DebrisState state;
   ffglex::FFGLFBO binTarget;  // one texel per screen tile of the composite
-  bool useBins = true;
+  // On unless FX_DEBRIS_BINS is "0" when the instance is made (for measuring
+  // the full loop); the pixels are the same either way.
+  bool useBins = debrisBinsWanted();
   SharedTarget* debrisTarget = nullptr;
   int32_t debrisFrame = 0;
   float ptime = 0.0f;  // the particle clock, seconds, wrapped at 4096

@@ -8,6 +8,11 @@
 // With `useBins` on, a pixel visits only the pieces its 16 x 16 screen tile
 // may see (`binTex`, from the bin pass: pieces 24k .. 24k+23 as the bits of
 // channel k), in the same order; without, it visits all 96.
+//
+// Compiled with DEBRIS_SHAPES defined after the version line (bit k: shape k),
+// the program holds the code of those shapes only, for materials of one of
+// them: a GPU that runs both sides of every branch no longer pays for the
+// others.
 uniform sampler2D fxTex;     // the effect picture, premultiplied
 uniform sampler2D binTex;
 uniform float useBins;
@@ -17,6 +22,13 @@ uniform sampler2D s0Tex, s1Tex, s2Tex, s3Tex;
 uniform float lastDt, aspect, ptime;
 uniform float mLife, mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
 uniform int mShape;
+// A program for some shapes (DEBRIS_SHAPES, a mask of them) keeps every branch
+// on `mShape` and leaves only the other shapes' bodies empty: the values of
+// its shapes leave their branch the way they do in the general program, so
+// the arithmetic, and the pixels, are the same.
+#ifndef DEBRIS_SHAPES
+#define DEBRIS_SHAPES 511  // every shape
+#endif
 in vec2 uv;
 out vec4 fragColor;
 
@@ -138,6 +150,7 @@ void main()
 			float emissive = 0.0, thick = 0.0;
 			if (mShape == 0)
 			{
+#if DEBRIS_SHAPES & (1 << 0)
 				// Irregular flake.
 				float th = satan(lf.y, lf.x);
 				float rr = 0.72 + 0.14 * sin(th * 3.0 + ph) + 0.08 * sin(th * 5.0 + ph * 1.7);
@@ -145,9 +158,11 @@ void main()
 				m = 1.0 - smoothstep(rr - 0.06, rr, r);
 				thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
 				c = atlasAt(tile, tuv);
+#endif
 			}
 			else if (mShape == 1)
 			{
+#if DEBRIS_SHAPES & (1 << 1)
 				// Faceted polygon of 3 to 5 sides; the cut edge catches light.
 				float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
 				float th = satan(lf.y, lf.x) + ph;
@@ -157,9 +172,11 @@ void main()
 				thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
 				c = atlasAt(tile, tuv);
 				c.rgb += 0.3 * thick * c.a;
+#endif
 			}
 			else if (mShape == 2)
 			{
+#if DEBRIS_SHAPES & (1 << 2)
 				// Leaf with a midrib.
 				float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
 				m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
@@ -167,9 +184,11 @@ void main()
 				c = atlasAt(tile, tuv);
 				c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
 				c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
+#endif
 			}
 			else if (mShape == 3)
 			{
+#if DEBRIS_SHAPES & (1 << 3)
 				// Droplet: a small clear sphere with a bright rim that reflects the room.
 				vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
 				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
@@ -185,9 +204,17 @@ void main()
 				n = nd;
 				dif = 1.0;
 				backside = 1.0;
+#else
+				// The lighting inputs the droplet replaces keep their branch
+				// here too, so they reach the lighting as in the general program.
+				n = vec3(0.0, 0.0, 1.0);
+				dif = 1.0;
+				backside = 1.0;
+#endif
 			}
 			else if (mShape == 4)
 			{
+#if DEBRIS_SHAPES & (1 << 4)
 				// Gas puff: three soft lobes rolling around each other.
 				float rot = age * (0.6 + 0.4 * fract(ph));
 				vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
@@ -197,9 +224,11 @@ void main()
 				m = (exp(-r * r * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
 				c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
 				emissive = mAdditive;
+#endif
 			}
 			else if (mShape == 5)
 			{
+#if DEBRIS_SHAPES & (1 << 5)
 				// Light point: a core with a four-pointed cross.
 				float r = length(l);
 				float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
@@ -208,9 +237,11 @@ void main()
 				    mix(1.0, tw, mTwinkle);
 				c = vec4(mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
 				emissive = 1.0;
+#endif
 			}
 			else if (mShape == 6)
 			{
+#if DEBRIS_SHAPES & (1 << 6)
 				// Spark streak, cooling from white through orange to red.
 				vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
 				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
@@ -222,15 +253,19 @@ void main()
 				vec3 hot = mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
 				c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
 				emissive = 1.0;
+#endif
 			}
 			else if (mShape == 7)
 			{
+#if DEBRIS_SHAPES & (1 << 7)
 				// Grain.
 				m = 1.0 - smoothstep(0.7, 1.0, length(l));
 				c = vec4(unpm(atlasAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(fi, 3.0)), 1.0);
+#endif
 			}
 			else
 			{
+#if DEBRIS_SHAPES & (1 << 8)
 				// Pixel block, blinking out in about 18 % of the 1/15-second slots.
 				if (h21(fi, floor(ptime * 15.0)) < 0.18) continue;
 				vec2 lq = dp / sz;
@@ -238,6 +273,7 @@ void main()
 				m = edge <= 0.7 ? 1.0 : 0.0;
 				thick = edge >= 0.55 ? 0.4 : 0.0;
 				c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+#endif
 			}
 
 			if (emissive < 0.5 && mShape != 3)

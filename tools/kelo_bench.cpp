@@ -17,7 +17,7 @@
 // that split per group at each size, and nothing else.
 //
 //   kelo_bench [--plugin FILE] [--frames N] [--runs N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]...
-//              [--no-debris] [--no-scope] [--split]
+//              [--no-debris] [--no-scope] [--split] [--debris-windows N] [--debris-unbinned]
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -234,7 +234,12 @@ std::vector<Size> parseSizes(const std::string& text) {
 // "main" is the effect, "debris" the simulation, the atlas, the bins and the
 // composite. The simulation and the atlas do not depend on the output size,
 // so their cost is read at a 64x36 output and the composite is the rest.
-// Each size runs three windows of 30 frames; min and median of the windows.
+// Each size runs --debris-windows windows of 30 frames (default 3); min and
+// median of the windows. The second of motion that brings the pieces to life
+// runs at 160x90 (a resize keeps the pieces), then three frames at the
+// measured size. With --debris-unbinned the rows are measured again with the
+// plugin's screen-tile bins off (FX_DEBRIS_BINS=0, read when an instance is
+// made): the composite's full loop over all 96 pieces, same pixels.
 
 std::vector<uint8_t> movingDisc(uint32_t w, uint32_t h, int frame) {
   std::vector<uint8_t> px(size_t(w) * h * 4, 0);
@@ -255,12 +260,15 @@ std::vector<uint8_t> movingDisc(uint32_t w, uint32_t h, int frame) {
 
 struct DebrisWindow {
   double wallMs = 0, cpuMs = 0, mainMs = 0, debrisMs = 0;
+  double firstFrameMs = 0;  // the frame debris turned on (programs made), at the warm-up size
 };
 
 std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int windows) {
+  constexpr Size kWarmSize{160, 90};
+  constexpr int kFramesAtSize = 3;  // targets re-made at the measured size
   host::HostSession session(lib);
-  if (!session.open(s.w, s.h)) {
-    std::fprintf(stderr, "instantiation failed at %ux%u\n", s.w, s.h);
+  if (!session.open(kWarmSize.w, kWarmSize.h)) {
+    std::fprintf(stderr, "instantiation failed at %ux%u\n", kWarmSize.w, kWarmSize.h);
     std::exit(1);
   }
   for (const auto& p : {std::pair<const char*, float>{"Material", 1.0f}, {"Debris", 1.0f}, {"Scope", 1.0f}}) {
@@ -268,18 +276,25 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
     if (index >= 0) lib.setParameter(session.instance(), uint32_t(index), p.second);
   }
   host::InputTexture input;
-  int warmup = 60;  // a second of motion: pieces born and in flight
+  int warmup = 60 + kFramesAtSize;  // a second of motion: pieces born and in flight
   warmup += int((kWindow - (g_frameCalls + warmup) % kWindow) % kWindow);
   std::vector<DebrisWindow> out;
   std::vector<double> wall, cpu;
   double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  Size now = kWarmSize;
+  double firstMs = 0;
   for (int i = -warmup; i < windows * kWindow; ++i) {
-    input.upload(s.w, s.h, movingDisc(s.w, s.h, i + warmup));
+    if (i == -kFramesAtSize) {
+      now = s;
+      session.resize(now.w, now.h);
+    }
+    input.upload(now.w, now.h, movingDisc(now.w, now.h, i + warmup));
     const double t0 = nowMs(), c0 = processCpuMs();
     session.process(&input, (i + warmup) / 60.0);
     ++g_frameCalls;
     glFinish();
     const double t1 = nowMs(), c1 = processCpuMs();
+    if (i == -warmup) firstMs = t1 - t0;
     if (i == -1) g_passTimes.last(stages);  // drop the warm-up's lines
     if (i < 0) continue;
     wall.push_back(t1 - t0);
@@ -288,6 +303,7 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
       DebrisWindow w;
       w.wallMs = medianOf(wall);
       w.cpuMs = medianOf(cpu);
+      w.firstFrameMs = firstMs;
       if (g_passTimes.last(stages)) {
         w.mainMs = stages[5];
         w.debrisMs = stages[7];
@@ -301,35 +317,40 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
   return out;
 }
 
-void printDebrisRows(const host::PluginLibrary& lib) {
-  constexpr int kWindows = 3;
+void printDebrisRows(const host::PluginLibrary& lib, int windows, bool unbinnedToo) {
   auto column = [](const std::vector<DebrisWindow>& ws, double DebrisWindow::*field) {
     std::vector<double> v;
     for (const DebrisWindow& w : ws) v.push_back(w.*field);
     return v;
   };
-  const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, kWindows);
+  const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, windows);
   const double simMs = medianOf(column(tiny, &DebrisWindow::debrisMs));
   std::printf("\ndebris: Material Auto, Debris 1, person scope, a disc moving across; %d windows of %d frames,\n"
-              "min / median of the windows; simulation + atlas (at 64x36, size-independent) %.2f ms\n",
-              kWindows, kWindow, simMs);
-  std::printf("%-11s %15s %15s %9s %15s %15s %11s %11s\n", "size", "frame ms", "cpu ms", "copy ms", "main ms",
-              "composite ms", "comp/main", "comp/copy");
-  for (const Size& s : {Size{1280, 720}, Size{1920, 1080}}) {
-    const std::vector<DebrisWindow> ws = timeDebris(lib, s, kWindows);
-    const double copy = timeCopy(s, kWindow).wallMs;
-    std::vector<double> composite;
-    for (const DebrisWindow& w : ws) composite.push_back(std::max(0.0, w.debrisMs - simMs));
-    const std::vector<double> wall = column(ws, &DebrisWindow::wallMs), cpu = column(ws, &DebrisWindow::cpuMs),
-                              mainMs = column(ws, &DebrisWindow::mainMs);
-    char label[32];
-    std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
-    std::printf("%-11s %7.1f/%7.1f %7.1f/%7.1f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label, minOf(wall),
-                medianOf(wall), minOf(cpu), medianOf(cpu), copy, minOf(mainMs), medianOf(mainMs), minOf(composite),
-                medianOf(composite), medianOf(composite) / std::max(medianOf(mainMs), 1e-6),
-                medianOf(composite) / std::max(copy, 1e-6));
-    std::fflush(stdout);
+              "min / median of the windows; simulation + atlas (at 64x36, size-independent) %.2f ms;\n"
+              "the first frame with debris (its programs made, at 160x90): %.1f ms\n",
+              windows, kWindow, simMs, tiny.empty() ? 0.0 : tiny.front().firstFrameMs);
+  std::printf("%-11s %-5s %15s %13s %9s %15s %15s %11s %11s\n", "size", "bins", "frame ms", "cpu ms", "copy ms",
+              "main ms", "composite ms", "comp/main", "comp/copy");
+  for (const bool binned : {true, false}) {
+    if (!binned && !unbinnedToo) break;
+    setenv("FX_DEBRIS_BINS", binned ? "1" : "0", 1);  // read by each new instance
+    for (const Size& s : {Size{1280, 720}, Size{1920, 1080}}) {
+      const std::vector<DebrisWindow> ws = timeDebris(lib, s, windows);
+      const double copy = timeCopy(s, kWindow).wallMs;
+      std::vector<double> composite;
+      for (const DebrisWindow& w : ws) composite.push_back(std::max(0.0, w.debrisMs - simMs));
+      const std::vector<double> wall = column(ws, &DebrisWindow::wallMs), cpu = column(ws, &DebrisWindow::cpuMs),
+                                mainMs = column(ws, &DebrisWindow::mainMs);
+      char label[32];
+      std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
+      std::printf("%-11s %-5s %7.1f/%7.1f %6.2f/%6.2f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label,
+                  binned ? "on" : "off", minOf(wall), medianOf(wall), minOf(cpu), medianOf(cpu), copy, minOf(mainMs),
+                  medianOf(mainMs), minOf(composite), medianOf(composite),
+                  medianOf(composite) / std::max(medianOf(mainMs), 1e-6), medianOf(composite) / std::max(copy, 1e-6));
+      std::fflush(stdout);
+    }
   }
+  unsetenv("FX_DEBRIS_BINS");
 }
 // ---- end debris row ---------------------------------------------------------
 
@@ -464,6 +485,8 @@ struct BenchOptions {
   std::vector<std::string> sets;
   bool debrisRow = true;
   bool scopeColumns = true;
+  int debrisWindows = 3;
+  bool debrisUnbinned = false;
 };
 
 // Parses argv like kelo_render does (CLI11). Returns an exit code when the
@@ -489,6 +512,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
   bool noDebris = false, noScope = false;
   app.add_flag("--no-debris", noDebris, "leave out the debris rows");
   app.add_flag("--no-scope", noScope, "leave out the columns with a person scope and motion reveal (half the time)");
+  app.add_option("--debris-windows", o.debrisWindows, "windows of 30 frames per debris row")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  app.add_flag("--debris-unbinned", o.debrisUnbinned,
+               "measure the debris rows again with the screen-tile bins off (the full loop)");
   try {
     app.parse(argc, argv);
     if (!sizes.empty()) o.sizes = parseSizes(sizes);
@@ -568,7 +596,7 @@ int main(int argc, char** argv) {
   } else {
     printMainTable(lib, sizes, frames, options.runs, settings,
                    options.scopeColumns ? std::optional<std::vector<std::pair<int, float>>>(fieldsOn) : std::nullopt);
-    if (options.debrisRow) printDebrisRows(lib);
+    if (options.debrisRow) printDebrisRows(lib, options.debrisWindows, options.debrisUnbinned);
   }
   std::printf("\nload average at the end: %s\n", loadAverage().c_str());
   return 0;

@@ -182,14 +182,8 @@ TEST(DebrisCompositeLayers, PiecesBehindHideUnderTheOpaqueEffectAndFrontOnesCove
 namespace {
 
 // All 96 pieces alive, spread over the frame and its floor, some fast, some
-// near the camera, some far: the binned composite must give the very same
-// floats as the loop over every piece, at an output size that does not
-// divide into whole tiles.
-TEST(DebrisCompositeBins, BinnedIsTheFullLoopPixelForPixel) {
-  REQUIRE_GL();
-  constexpr int w = 150, h = 77;
-  debristest::DebrisRig rig(w, h);
-  ASSERT_TRUE(rig.ok());
+// near the camera, some far.
+debristest::State everyPieceAlive() {
   debristest::State s = debristest::freeState();
   for (int i = 0; i < 96; ++i) {
     const float a = debrisref::h21(float(i), 1.0f), b = debrisref::h21(float(i), 2.0f),
@@ -200,31 +194,72 @@ TEST(DebrisCompositeBins, BinnedIsTheFullLoopPixelForPixel) {
     s[2].at(i, 0) = vec4(0.005f + 0.05f * d, 97.0f * a, 0.0f, 1.0f);
     s[3].at(i, 0) = vec4(-1.0f + 3.5f * a * d, 0.0f, 3.0f * c, 0.0f);
   }
+  return s;
+}
+
+// The rig's state, atlas and a half-opaque picture for material `row`.
+void prepareEveryPieceAlive(debristest::DebrisRig& rig, int row) {
+  DebrisFrameInputs in;
+  const Image none(4, 4);
+  in.maskField = in.physField = in.motionField = rig.upload(none);
+  in.amount = 0.0f;
+  in.materialRow = row;
+  rig.step(in);
+  rig.writeState(everyPieceAlive());
+  rig.writeAtlas(atlas());
+  const int w = rig.width(), h = rig.height();
+  Image pic(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pic.at(x, y) = x < w / 2 ? vec4(0.5f, 0.3f, 0.1f, 1.0f) : vec4(0.0f);
+  rig.writePicture(pic);
+}
+
+int differingChannels(const Image& a, const Image& b) {
+  int differing = 0;
+  for (size_t k = 0; k < a.px.size(); ++k)
+    for (int c = 0; c < 4; ++c) differing += a.px[k][c] == b.px[k][c] ? 0 : 1;
+  return differing;
+}
+
+// The binned composite must give the very same floats as the loop over every
+// piece, at an output size that does not divide into whole tiles.
+TEST(DebrisCompositeBins, BinnedIsTheFullLoopPixelForPixel) {
+  REQUIRE_GL();
+  constexpr int w = 150, h = 77;
+  debristest::DebrisRig rig(w, h);
+  ASSERT_TRUE(rig.ok());
   for (int row = 0; row < kDebrisMaterialCount; ++row) {
-    DebrisFrameInputs in;
-    const Image none(4, 4);
-    in.maskField = in.physField = in.motionField = rig.upload(none);
-    in.amount = 0.0f;
-    in.materialRow = row;
-    rig.step(in);
-    rig.writeState(s);
-    rig.writeAtlas(atlas());
-    Image pic(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) pic.at(x, y) = x < w / 2 ? vec4(0.5f, 0.3f, 0.1f, 1.0f) : vec4(0.0f);
-    rig.writePicture(pic);
+    prepareEveryPieceAlive(rig, row);
     rig.system.useBins = true;
     const Image binned = rig.composite();
     rig.system.useBins = false;
     const Image full = rig.composite();
     rig.system.useBins = true;
-    int differing = 0;
-    for (size_t k = 0; k < full.px.size(); ++k)
-      for (int c = 0; c < 4; ++c) differing += binned.px[k][c] == full.px[k][c] ? 0 : 1;
-    EXPECT_EQ(differing, 0) << "row " << row;
+    EXPECT_EQ(differingChannels(binned, full), 0) << "row " << row;
     EXPECT_TRUE(rig.system.binTarget.Exists());
     EXPECT_EQ(rig.system.binTarget.GetWidth(), (w + 15) / 16);
   }
+}
+
+// Each material drawn by its shape's own program gives the very same floats
+// as the general program, binned or not; every shape has its program.
+TEST(DebrisCompositeShapes, EachShapesProgramIsTheGeneralProgramPixelForPixel) {
+  REQUIRE_GL();
+  constexpr int w = 150, h = 77;
+  debristest::DebrisRig rig(w, h);
+  ASSERT_TRUE(rig.ok());
+  for (const ffglex::FFGLShader& p : rig.system.shapePrograms.programs) EXPECT_TRUE(p.IsReady());
+  for (int row = 0; row < kDebrisMaterialCount; ++row)
+    for (const bool bins : {true, false}) {
+      prepareEveryPieceAlive(rig, row);
+      rig.system.useBins = bins;
+      rig.system.shapePrograms.enabled = false;
+      const Image general = rig.composite();
+      rig.system.shapePrograms.enabled = true;
+      const Image own = rig.composite();
+      EXPECT_EQ(differingChannels(general, own), 0) << "row " << row << (bins ? ", binned" : ", full loop");
+    }
+  rig.system.useBins = true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sdk/gl_loader.h"
+#include "tests/support/gl_texture.h"
 
 namespace debristest {
 
@@ -32,25 +33,13 @@ DebrisRig::~DebrisRig() {
 }
 
 GLuint DebrisRig::upload(const Image& image) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, image.width, image.height, 0, GL_RGBA, GL_FLOAT, image.px.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  const GLuint texture = testsupport::uploadFloatTexture(image.width, image.height, image.px.data());
   textures_.push_back(texture);
   return texture;
 }
 
 void DebrisRig::writeTexture(GLuint texture, const Image& image) {
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_FLOAT, image.px.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
+  testsupport::replaceFloatTexture(texture, image.width, image.height, image.px.data());
 }
 
 void DebrisRig::writeState(const State& state) {

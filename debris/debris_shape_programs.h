@@ -1,0 +1,38 @@
+// The composite's programs for one shape each. The general composite takes
+// the shape as the integer uniform `mShape` and holds the code of all nine;
+// these are the same text with DEBRIS_SHAPES naming one shape, so the other
+// shapes' bodies are left out while every branch stays. Every material has one
+// shape, so the program of that shape gives the pixels of the general one, and
+// on a GPU that runs both sides of every branch (llvmpipe) a pixel no longer
+// pays for eight shapes' code on every piece it visits.
+//
+// They are made with the other debris programs, on the frame debris first
+// turns on, and that frame's composite draws each of them once, so a later
+// change of material neither compiles, links nor waits for a driver that
+// finishes a program at its first draw. A shape whose program cannot be made
+// is drawn by the general program.
+#pragma once
+#include <string>
+
+#include "sdk/ffglex_shader.h"
+
+// The composite text with "#define DEBRIS_SHAPES <shapes>" (bit k: shape k)
+// after its version line (first, when it has none).
+std::string debrisShapeText(const char* compositeText, unsigned shapes);
+
+class DebrisShapePrograms {
+ public:
+  static constexpr int kShapes = 9;  // every value of `mShape`, 0 .. 8
+
+  // Compiles the programs not made yet; a failure leaves that shape to the
+  // general program.
+  void build(const char* vertexText, const char* compositeText);
+  // The program of `shape` when it is made and `enabled`, else `general`.
+  ffglex::FFGLShader& choose(int shape, ffglex::FFGLShader& general);
+  void release();
+
+  ffglex::FFGLShader programs[kShapes];
+  bool enabled = true;
+  // From build until a composite has drawn each program once.
+  bool warmUpPending = false;
+};
