@@ -100,7 +100,13 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   using namespace fxmain;
   const bool inertiaBound = genericInertia && s.largeOutput;
   const bool revealBound = motionReveal && stabilisation.reveal.newest().Exists();
-  fxpass::Input inputs[6];
+  // The main program's `resolution`: the quickstart layer's viewport, or the target's size.
+  const bool ownTarget = target.kind != MainTarget::Host;
+  const float resolutionX = ownTarget ? float(s.render.width) : float(currentViewport.width);
+  const float resolutionY = ownTarget ? float(s.render.height) : float(currentViewport.height);
+  const bool cells = cellPass.declared() && drawCells(s, resolutionX, resolutionY, input);
+  ffglex::FFGLShader& program = cells ? cellPass.mainProgram() : shader;
+  fxpass::Input inputs[7];
   size_t n = 0;
   inputs[n++] = {"inputTexture", input, kUnitInput};
   inputs[n++] = {"maskField", fields.maskField.newest().GetTextureID(), kUnitMask};
@@ -108,10 +114,15 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   inputs[n++] = {"physField", fields.phys.newest(fxfields::FieldSet::kDisplacement).GetTextureID(), kUnitPhys};
   if (revealBound) inputs[n++] = {"revealField", stabilisation.reveal.newest().GetTextureID(), kUnitReveal};
   if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
+  if (cells) inputs[n++] = {"fxCellField", cellPass.texture(), kUnitCell};
 
   fxpass::run(
-      target.framebuffer, target.viewport, shader, quad, inputs, n,
+      target.framebuffer, target.viewport, program, quad, inputs, n,
       [&](ffglex::FFGLShader& p) {
+        if (cells) {
+          SendStandardUniforms(p);  // the main program proper got them from the quickstart layer
+          cellPass.setOrigin(p);
+        }
         p.Set("maxUV", s.maxU, s.maxV);
         p.Set("fieldTexel", 1.0f / float(fxframe::kFieldWidth), 1.0f / float(s.field.height));
         if (target.kind != MainTarget::Host) p.Set("resolution", float(s.render.width), float(s.render.height));

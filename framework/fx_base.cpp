@@ -16,13 +16,16 @@ FFResult FXBase::Init() {
   GLint limit = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
   if (limit > 0) maxTextureSize = limit;
-  return fieldPrograms.compileAtInit(programTexts, config()) ? FF_SUCCESS : FF_FAIL;
+  if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
+  compileCellPass();
+  return FF_SUCCESS;
 }
 
 void FXBase::Clean() {
   fieldPrograms.release();
   fields.release();
   stabilisation.release();
+  cellPass.release();
 
   debris.releaseDebris();  // programs, the state and atlas targets, the picture reference
 

@@ -29,22 +29,28 @@ std::string Plugin::CompleteFragmentSource() const {
   return src;
 }
 
-void Plugin::SendParams() {
+void Plugin::SendParams() { SendParams(shader); }
+
+void Plugin::SendParams(ffglex::FFGLShader& program) {
   for (unsigned i = 0; i < GetNumParams(); ++i)
-    if (const Param* p = ParamAt(i)) shader.Set(p->GetName().c_str(), p->GetRenderValue());
+    if (const Param* p = ParamAt(i)) program.Set(p->GetName().c_str(), p->GetRenderValue());
+}
+
+void Plugin::SendStandardUniforms(ffglex::FFGLShader& program) {
+  program.Set("time", clock.time());
+  program.Set("deltaTime", clock.deltaTime());
+  program.SetInt("frame", int(clock.frame()));
+  program.Set("resolution", float(currentViewport.width), float(currentViewport.height));
+  program.Set("bpm", bpm);
+  program.Set("phase", barPhase);
+  SendParams(program);
 }
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
   if (!shader.IsReady()) return FF_FAIL;
   clock.Update(hostTime);
   shader.Use();
-  shader.Set("time", clock.time());
-  shader.Set("deltaTime", clock.deltaTime());
-  shader.SetInt("frame", int(clock.frame()));
-  shader.Set("resolution", float(currentViewport.width), float(currentViewport.height));
-  shader.Set("bpm", bpm);
-  shader.Set("phase", barPhase);
-  SendParams();
+  SendStandardUniforms(shader);
   Update();
   const FFResult result = Render(frame);
   for (unsigned i = 0; i < GetNumParams(); ++i)

@@ -48,6 +48,10 @@ class Plugin : public CFFGLPlugin {
   Param* ParamAt(unsigned index) const;
   void SetFragmentShader(const std::string& code) { fragmentShaderCode_ = code; }
   void SendParams();
+  void SendParams(ffglex::FFGLShader& program);
+  // The frame's standard uniforms and every parameter's render value, as the
+  // main program gets them, on another program made from the same text (bound).
+  void SendStandardUniforms(ffglex::FFGLShader& program);
 
   ffglex::FFGLShader shader;
   ffglex::FFGLScreenQuad quad;

@@ -20,6 +20,8 @@ VISK_Torvane::VISK_Torvane() {
   AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
   SetupFX(shader_text::torvane, kMake3D, kAutoMaterial, kMaskDefault);
+  // Each cell's colour and alpha once per frame, "Block" pixels of a 1080-line picture.
+  SetupCellPass(shader_text::torvane, "Block", 1080.0f);
 }
 
 VISK_Torvane::~VISK_Torvane() = default;
