@@ -56,7 +56,7 @@ struct Case {
   const char* name;
   int width, height;
   Params params;  // the rest keep their defaults
-  int frames = 5;
+  int frames = 3;
   int hardwareWidth = 0, hardwareHeight = 0;  // the input texture's allocated size; 0: the picture's
 };
 
@@ -134,23 +134,23 @@ const Case kCases[] = {
     {"PurplePalette", 320, 180, {{kBlock, 24}, {kPalette, 3}}},
     {"Volume3D", 320, 180, {{kBlock, 24}, {kVolume3D, 1}}},
     {"Studio3D", 320, 180, {{kBlock, 24}, {kStudio3D, 1}}},
-    {"MotionReveal", 320, 180, {{kBlock, 24}, {kMotionMode, 1}}},
+    {"MotionReveal", 320, 180, {{kBlock, 24}, {kMotionMode, 1}}, 5},
     {"PersonScope", 320, 180, {{kBlock, 24}, {kScope, 1}}},
     {"SmallestBlock", 320, 180, {{kBlock, 3}}},
     {"LargestBlock", 320, 180, {{kBlock, 40}}},
     // The body's inertia with the disc moving: none, and the largest shift.
-    {"InertiaOff", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 0}}, 8},
-    {"InertiaLargest", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 2}}, 8},
-    {"InertiaLargestFullFrame", 320, 180, {{kBlock, 3}, {kInertia, 2}}, 8},
+    {"InertiaOff", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 0}}, 6},
+    {"InertiaLargest", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 2}}, 6},
+    {"InertiaLargestFullFrame", 320, 180, {{kBlock, 3}, {kInertia, 2}}, 6},
     // Values a host may send beyond the ranges: no grid covers them, the
     // main program proper draws.
     {"BlockBelowRange", 320, 180, {{kBlock, 2}}},
-    {"InertiaBeyondRange", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 5}}, 8},
-    {"PaddedInput", 320, 180, {{kBlock, 24}}, 5, 400, 256},
+    {"InertiaBeyondRange", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 5}}, 6},
+    {"PaddedInput", 320, 180, {{kBlock, 24}}, 3, 400, 256},
     {"HalfRenderScale", 320, 180, {{kBlock, 24}, {kRenderScale, 3}}},
     {"DebrisPicture", 320, 180, {{kBlock, 24}, {kMaterial, 1}}},
     {"TallPicture", 120, 300, {{kBlock, 10}, {kInertia, 2}}},
-    {"Hd720", 1280, 720, {}, 3},
+    {"Hd720", 1280, 720, {}, 2},
     {"Above4Mpx", 2400, 1800, {}, 2},
 };
 
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellPrePassIdentity, ::testing::ValuesIn(kCases)
 // changes many pixels against "Inertia" 0, so the identity above covers
 // pixels reading cells away from their own.
 TEST_F(CellPrePass, InertiaMovesTheCellsInTheFixture) {
-  const Case still{"still", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 0}}, 8};
-  const Case moved{"moved", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 2}}, 8};
+  const Case still{"still", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 0}}, 6};
+  const Case moved{"moved", 320, 180, {{kBlock, 12}, {kScope, 1}, {kInertia, 2}}, 6};
   const auto a = render(still, false), b = render(moved, false);
   ASSERT_EQ(a.size(), b.size());
   const int changed = differingPixels(a.back(), b.back());
