@@ -100,7 +100,12 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   using namespace fxmain;
   const bool inertiaBound = genericInertia && s.largeOutput;
   const bool revealBound = motionReveal && stabilisation.reveal.newest().Exists();
-  fxpass::Input inputs[6];
+  // The main program's `resolution`: the quickstart layer's viewport, or the target's size.
+  const bool ownTarget = target.kind != MainTarget::Host;
+  const float resolutionX = ownTarget ? float(s.render.width) : float(currentViewport.width);
+  const float resolutionY = ownTarget ? float(s.render.height) : float(currentViewport.height);
+  const bool cells = cellPass.declared() && drawCells(s, resolutionX, resolutionY, input);
+  fxpass::Input inputs[7];
   size_t n = 0;
   inputs[n++] = {"inputTexture", input, kUnitInput};
   inputs[n++] = {"maskField", fields.maskField.newest().GetTextureID(), kUnitMask};
@@ -108,14 +113,17 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   inputs[n++] = {"physField", fields.phys.newest(fxfields::FieldSet::kDisplacement).GetTextureID(), kUnitPhys};
   if (revealBound) inputs[n++] = {"revealField", stabilisation.reveal.newest().GetTextureID(), kUnitReveal};
   if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
+  if (cells) inputs[n++] = {"fxCellField", cellPass.texture(), kUnitCell};
 
+  ffglex::FFGLShader& general = cells ? cellPass.mainProgram() : shader;
   ffglex::FFGLShader& program =
-      mainVariants.select(mainVariantKey(s), shader, shader_text::quickstart_vertex,
+      mainVariants.select(mainVariantKey(s, cells), general, shader_text::quickstart_vertex,
                           [this](const fxvariants::Key& key) { return mainVariantText(key); });
   fxpass::run(
       target.framebuffer, target.viewport, program, quad, inputs, n,
       [&](ffglex::FFGLShader& p) {
         if (&p != &shader) SendStandardUniforms(p);  // the general program had them before the frame began
+        if (cells) cellPass.setOrigin(p);
         p.Set("maxUV", s.maxU, s.maxV);
         p.Set("fieldTexel", 1.0f / float(fxframe::kFieldWidth), 1.0f / float(s.field.height));
         if (target.kind != MainTarget::Host) p.Set("resolution", float(s.render.width), float(s.render.height));
@@ -128,7 +136,7 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
 
 // The switches below mirror the conditions written in the main wrapper and the
 // effect's text, on the same float values the uniforms carry.
-fxvariants::Key FXBase::mainVariantKey(const fxframe::FrameSettings& s) const {
+fxvariants::Key FXBase::mainVariantKey(const fxframe::FrameSettings& s, bool cells) const {
   using namespace fxvariants;
   Key key;
   key.values.fill(0);
@@ -137,6 +145,7 @@ fxvariants::Key FXBase::mainVariantKey(const fxframe::FrameSettings& s) const {
   key.values[kInertiaPath] = !genericInertia || !(s.inertia > 0.0f) ? kInertiaOff
                              : s.largeOutput                      ? kInertiaField
                                                                    : kInertiaDisc;
+  key.values[kCellFetch] = cells ? 1 : 0;
   for (size_t i = 0; i < variantSwitches.size() && kFrameworkSwitches + i < size_t(kMaxSwitches); ++i) {
     const float v = variantParams_[i] ? variantParams_[i]->GetRenderValue() : 0.0f;
     key.values[kFrameworkSwitches + i] = effectSwitchValue(variantSwitches[i], v);

@@ -21,13 +21,16 @@ FFResult FXBase::Init() {
   // FX_MAIN_VARIANTS=0 keeps every frame on the general program (a check that
   // a variant draws what the general program draws).
   mainVariants.enabled = platform::envValue("FX_MAIN_VARIANTS") != "0";
-  return fieldPrograms.compileAtInit(programTexts, config()) ? FF_SUCCESS : FF_FAIL;
+  if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
+  compileCellPass();
+  return FF_SUCCESS;
 }
 
 void FXBase::Clean() {
   fieldPrograms.release();
   fields.release();
   stabilisation.release();
+  cellPass.release();
 
   debris.releaseDebris();  // programs, the state and atlas targets, the picture reference
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debris/debris_system.h"
+#include "framework/cell_pass.h"
 #include "fields/field_programs.h"
 #include "fields/field_set.h"
 #include "fields/stabilisation_set.h"
@@ -53,6 +54,11 @@ class FXBase : public ffglqs::Effect {
   // display name and assembles the main program from the effect's text.
   void SetupFX(const std::string& shaderText, int make3D, int autoMaterial, int maskDefault);
 
+  // Declares the cell pre-pass (framework/cell_pass.h), after SetupFX: the
+  // effect's text defines `vec4 cellValue(vec2 cid)` for square cells the
+  // parameter `sizeParam` times 1 / `lines` high in aspect space.
+  void SetupCellPass(const std::string& shaderText, const char* sizeParam, float lines);
+
   // Builds the main program text from the effect's text (the program assembly).
   void assembleMainProgram(const std::string& shaderText, bool make3D);
   // The main program's text for a variant's key (the general text plus its defines).
@@ -82,6 +88,9 @@ class FXBase : public ffglqs::Effect {
   bool blitCompileFailed = false;
   SharedTarget* scaledTarget = nullptr;
   int32_t scaledWidth = 0, scaledHeight = 0;
+
+  // The cell pre-pass, when the effect declared one.
+  fxcell::CellPass cellPass;
 
   // Debris: its programs, state, picture target, counters and clock.
   DebrisSystem debris;
@@ -113,7 +122,13 @@ class FXBase : public ffglqs::Effect {
   bool ensureFieldSet(const fxframe::FrameSettings& s);
   MainTarget chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer);
   void drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input);
-  fxvariants::Key mainVariantKey(const fxframe::FrameSettings& s) const;
+  // This frame's variant key; `cells`: the main pass fetches the cell pre-pass's cells.
+  fxvariants::Key mainVariantKey(const fxframe::FrameSettings& s, bool cells) const;
+  // Compiles the cell pre-pass's programs (unless FX_NO_CELL_PASS is set).
+  void compileCellPass();
+  // Runs the cell pre-pass for a main pass with this `resolution`; false: the
+  // main program proper draws per pixel.
+  bool drawCells(const fxframe::FrameSettings& s, float resolutionX, float resolutionY, GLuint input);
   void restoreViewport(const fxpass::Viewport& v) const { glViewport(v.x, v.y, v.width, v.height); }
   // The debris passes' inputs of this frame (stage 7).
   DebrisFrameInputs debrisInputs(const fxframe::FrameSettings& s) const;

@@ -11,6 +11,7 @@ enum Unit : int {
   kUnitMotion = 3,
   kUnitPhys = 5,
   kUnitReveal = 6,
+  kUnitCell = 7,  // the cell pre-pass's cells, when the effect has one
   kUnitInertia = 15,
 };
 

@@ -43,7 +43,9 @@ constexpr int kMaxSwitches = 8;
 constexpr int8_t kUndecided = -1;  // this frame's value has no variant
 
 // The framework's switches first, then the effect's in declaration order.
-enum FrameworkSwitch { kRelief = 0, kReveal, kInertiaPath, kFrameworkSwitches };
+// kCellFetch: a variant of the program that fetches the cell pre-pass's cells
+// (its text comes with its own define).
+enum FrameworkSwitch { kRelief = 0, kReveal, kInertiaPath, kCellFetch, kFrameworkSwitches };
 enum InertiaPath : int8_t { kInertiaOff = 0, kInertiaDisc = 1, kInertiaField = 2 };
 
 struct Key {

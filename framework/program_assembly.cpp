@@ -81,6 +81,8 @@ std::string FXBase::mainVariantText(const fxvariants::Key& key) const {
   s.genericInertia = genericInertia;
   s.make3D = make3D_;
   s.motionReveal = motionReveal;
-  return CompleteFragmentSource(
-      fxassembly::assembleMainProgramText(effectText_, s, fxvariants::definesFor(key, variantSwitches)));
+  const std::string code =
+      fxassembly::assembleMainProgramText(effectText_, s, fxvariants::definesFor(key, variantSwitches));
+  return key.values[fxvariants::kCellFetch] ? fxcell::fetchingSource(CompleteFragmentSource(code), code)
+                                            : CompleteFragmentSource(code);
 }

@@ -146,37 +146,30 @@ vec3 framp(int p, float x)
 // Ramp 0 is the fire ramp, 1..3 the gradients of FPAL.
 vec3 pfire(int p, float x) { return p == 0 ? TRVN_at(x) : framp(p, x); }
 
+// One cell's colour and alpha (defined after main, with the parameters it
+// reads): rgb the ramp colour, a the picture's alpha at the cell's centre.
+// The framework's cell pre-pass computes it once per cell.
+vec4 cellValue(vec2 cid);
+
 void main()
 {
 	SETUP
 
-	// "Fire" the fire ramp, "Blue" Ice, "Toxic" Toxic, "Purple" Plasma.
-#ifdef TRVN_PALETTE
-	int pal = TRVN_PALETTE;  // a variant for one palette
-#else
-	int pal = int(Palette + 0.5);
-#endif
-	int fp = pal == 0 ? 0 : (pal == 1 ? 2 : (pal == 2 ? 3 : 1));
-
 	// Square cells, Block pixels of a 1080-line picture.
 	float cs = Block / 1080.0;
 	vec2 cid = floor(P / cs);
-	vec2 c = (cid + 0.5) * cs;
-	float t = time * Speed;
-
-	// Brightness at the cell's centre, drifting noise and a flicker that
-	// changes 14 times per second whatever the speed.
-	float Lc = LU(toUV(c));
-	float n = fbm3(vec3(c * 6.0 - vec2(0.0, 1.2 * t), 0.4 * t));
-	float f = clamp(Lc * Intensity * (0.55 + 0.9 * n) * (0.85 + 0.3 * hash21(cid + tick(14.0))), 0.0, 1.2);
+#ifdef FX_CELL_FETCH
+	vec4 cell = fxCellFetch(cid);
+#else
+	vec4 cell = cellValue(cid);
+#endif
 
 	// Dark line along each cell's left and bottom edge.
 	vec2 fl = fract(P / cs);
 	float gap = (fl.x >= 0.08 && fl.y >= 0.08) ? 1.0 : 0.0;
 
-	vec3 col = pfire(fp, f) * gap;
-	// Each cell is as opaque as the picture at its centre.
-	float aa = srcPM(toUV(c)).a;
+	vec3 col = cell.rgb * gap;
+	float aa = cell.a;
 
 	// Sparks: diagonal crosses drifting up and to the right, one slot grid per
 	// layer, shown only over bright parts and twinkling with their own phase.
@@ -201,4 +194,28 @@ void main()
 	}
 
 	fragColor = finish(col, aa, uv);
+}
+
+// One cell's colour and alpha: rgb the ramp colour picked by the brightness
+// at the cell's centre, drifting noise and a flicker that changes 14 times per
+// second whatever the speed; a the picture's alpha at the centre (each cell is
+// as opaque as that).
+vec4 cellValue(vec2 cid)
+{
+	// "Fire" the fire ramp, "Blue" Ice, "Toxic" Toxic, "Purple" Plasma.
+#ifdef TRVN_PALETTE
+	int pal = TRVN_PALETTE;  // a variant for one palette
+#else
+	int pal = int(Palette + 0.5);
+#endif
+	int fp = pal == 0 ? 0 : (pal == 1 ? 2 : (pal == 2 ? 3 : 1));
+
+	float cs = Block / 1080.0;
+	vec2 c = (cid + 0.5) * cs;
+	float t = time * Speed;
+
+	float Lc = LU(toUV(c));
+	float n = fbm3(vec3(c * 6.0 - vec2(0.0, 1.2 * t), 0.4 * t));
+	float f = clamp(Lc * Intensity * (0.55 + 0.9 * n) * (0.85 + 0.3 * hash21(cid + tick(14.0))), 0.0, 1.2);
+	return vec4(pfire(fp, f), srcPM(toUV(c)).a);
 }

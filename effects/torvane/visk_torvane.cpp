@@ -25,6 +25,8 @@ VISK_Torvane::VISK_Torvane() {
   variantSwitches = {{"Volume_3D", "FX_NO_VOLUME_3D", EffectSwitch::OffAtOrBelow, 0.001f, 0},
                      {"Palette", "TRVN_PALETTE", EffectSwitch::Index, 0.0f, 4}};
   SetupFX(shader_text::torvane, kMake3D, kAutoMaterial, kMaskDefault);
+  // Each cell's colour and alpha once per frame, "Block" pixels of a 1080-line picture.
+  SetupCellPass(shader_text::torvane, "Block", 1080.0f);
 }
 
 VISK_Torvane::~VISK_Torvane() = default;

@@ -1,0 +1,79 @@
+// The cell grid's bounds, as tables: every cell a displaced pixel can reach
+// lies inside, and values no grid can serve give none.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "framework/cell_grid.h"
+
+namespace {
+
+// The GPU's cell id of a uv (float arithmetic, as the effect computes it).
+float cellId(float uv, float extent, float cellSize) { return std::floor((uv * extent) / cellSize); }
+
+TEST(CellGrid, HoldsEveryCellADisplacedPixelReaches) {
+  const struct {
+    float aspect, cellSize, reach;
+  } cases[] = {
+      {16.0f / 9.0f, 3.0f / 1080.0f, 0.04f},  // the smallest "Block", the largest inertia shift
+      {16.0f / 9.0f, 6.0f / 1080.0f, 0.02f},  // defaults
+      {16.0f / 9.0f, 40.0f / 1080.0f, 0.0f},
+      {0.4f, 10.0f / 1080.0f, 0.04f},         // a tall picture
+      {4.0f, 3.0f / 1080.0f, 0.04f},          // a wide one
+      {1.0f, 1.0f, 0.0f},                     // cells larger than the picture
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "aspect " << c.aspect << ", cell " << c.cellSize << ", reach " << c.reach);
+    const fxcell::Grid g = fxcell::reachableCells(c.aspect, c.cellSize, c.reach);
+    ASSERT_TRUE(g.valid);
+    // uv from -reach to 1 + reach in fine steps, and the ends themselves.
+    for (int axis = 0; axis < 2; ++axis) {
+      const float extent = axis == 0 ? c.aspect : 1.0f;
+      const int origin = axis == 0 ? g.originX : g.originY, size = axis == 0 ? g.width : g.height;
+      int outside = 0;
+      for (int i = 0; i <= 20000; ++i) {
+        const float uv = -c.reach + (1.0f + 2.0f * c.reach) * float(i) / 20000.0f;
+        const float id = cellId(uv, extent, c.cellSize);
+        outside += id < float(origin) || id >= float(origin + size) ? 1 : 0;
+      }
+      EXPECT_EQ(outside, 0) << "axis " << axis;
+      // Not much more than needed: the picture's cells, the reach and the slack.
+      const double needed = std::ceil((1.0 + 2.0 * c.reach) * extent / c.cellSize) + 1.0;
+      EXPECT_LE(size, needed + 5.0) << "axis " << axis;
+    }
+  }
+}
+
+TEST(CellGrid, SmallerCellsAndLongerReachNeedMore) {
+  const float a = 16.0f / 9.0f;
+  const fxcell::Grid capacity = fxcell::reachableCells(a, 3.0f / 1080.0f, 0.04f);
+  const struct {
+    float cellSize, reach;
+    bool fits;
+  } cases[] = {
+      {3.0f / 1080.0f, 0.04f, true},  {6.0f / 1080.0f, 0.02f, true}, {40.0f / 1080.0f, 0.0f, true},
+      {2.0f / 1080.0f, 0.0f, false},  // "Block" below its range
+      {3.0f / 1080.0f, 0.1f, false},  // "Inertia" above its range
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fxcell::fitsIn(fxcell::reachableCells(a, c.cellSize, c.reach), capacity), c.fits)
+        << c.cellSize * 1080.0f << ", " << c.reach;
+}
+
+TEST(CellGrid, NoGridForValuesThatCannotBeServed) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float aspect, cellSize, reach;
+  } cases[] = {
+      {1.0f, 0.0f, 0.0f},   {1.0f, -0.01f, 0.0f}, {1.0f, nan, 0.0f},   {1.0f, inf, 0.0f}, {1.0f, 0.01f, -0.1f},
+      {1.0f, 0.01f, nan},   {1.0f, 0.01f, inf},   {0.0f, 0.01f, 0.0f}, {nan, 0.01f, 0.0f},
+      {1.0f, 1e-9f, 0.0f},  // ids beyond a float's whole numbers
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(fxcell::reachableCells(c.aspect, c.cellSize, c.reach).valid)
+        << c.aspect << ", " << c.cellSize << ", " << c.reach;
+  EXPECT_FALSE(fxcell::fitsIn(fxcell::Grid{}, fxcell::reachableCells(1.0f, 0.01f, 0.0f)));
+}
+
+}  // namespace
