@@ -40,6 +40,7 @@
 #include "tools/copy_pass.h"
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/params.h"
+#include "tools/bench_clock.h"
 #include "tools/pass_time_lines.h"
 
 namespace {
@@ -48,17 +49,10 @@ struct Size {
   uint32_t w, h;
 };
 
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-// CPU time of the whole process: the host thread and llvmpipe's workers.
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 using bench::medianOf;
 using bench::minOf;
+using bench::nowMs;
+using bench::processCpuMs;
 
 // A picture with detail everywhere: gradients and a bright disc, opaque.
 std::vector<uint8_t> picture(uint32_t w, uint32_t h) {

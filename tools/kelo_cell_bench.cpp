@@ -19,13 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gl.h"
 #include "host/gl_context.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
+#include "tools/bench_clock.h"
 #include "tools/copy_pass.h"
+#include "tools/pass_time_lines.h"
 
 namespace {
 
@@ -37,19 +40,10 @@ struct Size {
   uint32_t w, h;
 };
 
-double wallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-double processCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-double minOf(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+using bench::minOf;
+using bench::processCpuMs;
+double wallMs() { return bench::nowMs(); }
+double median(std::vector<double> v) { return bench::medianOf(std::move(v)); }
 
 // Gradients and a bright disc, opaque: detail everywhere.
 std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
