@@ -21,7 +21,37 @@ bool span(double extent, double cellSize, double reach, int& origin, int& size) 
   return true;
 }
 
+// The slot pre-pass starts each window this many slots below the lowest one
+// read (the GPU's rounding of the drift), the same number as its shader's.
+constexpr double kSlotMargin = 2.0;
+constexpr int kLargestWindow = 4096;
+
+// The smallest power of two of at least `n`, or 0 above kLargestWindow.
+int windowSide(double n) {
+  int side = 1;
+  while (side < n && side <= kLargestWindow) side *= 2;
+  return side <= kLargestWindow ? side : 0;
+}
+
 }  // namespace
+
+SlotWindow slotWindow(float aspect, float size, float reach) {
+  SlotWindow w;
+  if (!(std::isfinite(aspect) && aspect > 0.0f && std::isfinite(size) && size > 0.0f && std::isfinite(reach) &&
+        reach >= 0.0f))
+    return w;
+  // From the margin below the lowest slot read to the highest one: the span's
+  // slots, one more for each floor that may round against the other, and the
+  // margin on both sides.
+  auto side = [&](double extent) {
+    return windowSide(std::floor((1.0 + 2.0 * double(reach)) * extent / double(size)) + 3.0 + 2.0 * kSlotMargin);
+  };
+  w.width = side(double(aspect));
+  w.height = side(1.0);
+  w.valid = w.width > 0 && w.height > 0;
+  if (!w.valid) w.width = w.height = 0;
+  return w;
+}
 
 Grid reachableCells(float aspect, float cellSize, float reach) {
   Grid g;

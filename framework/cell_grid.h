@@ -20,6 +20,22 @@ struct Grid {
 // or aspect, or ids too large to stay whole numbers in a float.
 Grid reachableCells(float aspect, float cellSize, float reach);
 
+// A layer of square slots `size` wide (aspect space) drifting with the clock:
+// a pixel reads slot floor((P - drift) / size). The slot pre-pass keeps a
+// window of slots per layer whose width and height are powers of two, so that
+// a fetch finds a slot's texel by masking its id: ids a window apart share a
+// texel, and the window is wide enough that no two slots one frame reads do.
+struct SlotWindow {
+  bool valid = false;  // false: no window of a sensible size holds the layer
+  int width = 0, height = 0;
+};
+
+// The window for every slot under uv -reach .. 1 + reach, with margins for the
+// rounding of the coordinate and of the drift on the GPU. Invalid for a size
+// that is not positive and finite, a negative or non-finite reach or aspect,
+// or a window above 4096 slots on a side.
+SlotWindow slotWindow(float aspect, float size, float reach);
+
 // Whether `g` can be drawn into and read from a target of `capacity`'s size.
 inline bool fitsIn(const Grid& g, const Grid& capacity) {
   return g.valid && capacity.valid && g.width <= capacity.width && g.height <= capacity.height;

@@ -105,7 +105,7 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   const float resolutionX = ownTarget ? float(s.render.width) : float(currentViewport.width);
   const float resolutionY = ownTarget ? float(s.render.height) : float(currentViewport.height);
   const bool cells = cellPass.declared() && drawCells(s, resolutionX, resolutionY, input);
-  fxpass::Input inputs[7];
+  fxpass::Input inputs[8];
   size_t n = 0;
   inputs[n++] = {"inputTexture", input, kUnitInput};
   inputs[n++] = {"maskField", fields.maskField.newest().GetTextureID(), kUnitMask};
@@ -114,6 +114,7 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   if (revealBound) inputs[n++] = {"revealField", stabilisation.reveal.newest().GetTextureID(), kUnitReveal};
   if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
   if (cells) inputs[n++] = {"fxCellField", cellPass.texture(), kUnitCell};
+  if (cells && cellPass.hasSlots()) inputs[n++] = {"fxSlotField", cellPass.slotTexture(), kUnitSlot};
 
   ffglex::FFGLShader& general = cells ? cellPass.mainProgram() : shader;
   ffglex::FFGLShader& program =

@@ -58,6 +58,11 @@ class FXBase : public ffglqs::Effect {
   // effect's text defines `vec4 cellValue(vec2 cid)` for square cells the
   // parameter `sizeParam` times 1 / `lines` high in aspect space.
   void SetupCellPass(const std::string& shaderText, const char* sizeParam, float lines);
+  // Adds slot layers to the cell pre-pass, after SetupCellPass: the effect's
+  // text defines `fxSlotSize`, `fxSlotDrift` and `fxSlotValue` (cell_pass.h)
+  // for layers of these sizes, and its drift reads these parameters.
+  void SetupSlotPass(const std::string& shaderText, std::vector<float> sizes,
+                     const std::vector<const char*>& driftParams);
 
   // Builds the main program text from the effect's text (the program assembly).
   void assembleMainProgram(const std::string& shaderText, bool make3D);
@@ -124,6 +129,8 @@ class FXBase : public ffglqs::Effect {
   void drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input);
   // This frame's variant key; `cells`: the main pass fetches the cell pre-pass's cells.
   fxvariants::Key mainVariantKey(const fxframe::FrameSettings& s, bool cells) const;
+  // A pre-pass program's text: the effect's text with `entry` in place of the main wrapper.
+  std::string prePassText(const std::string& shaderText, const char* entry) const;
   // Compiles the cell pre-pass's programs (unless FX_NO_CELL_PASS is set).
   void compileCellPass();
   // Runs the cell pre-pass for a main pass with this `resolution`; false: the

@@ -12,19 +12,32 @@ namespace {
 constexpr float kLargestInertiaShift = 0.02f;
 }  // namespace
 
-void FXBase::SetupCellPass(const std::string& shaderText, const char* sizeParam, float lines) {
-  const ffglqs::Param* size = GetParam(sizeParam).get();
-  if (!size || !(lines > 0.0f)) return;
-  // The main program's text with the pre-pass's entry in place of the main wrapper.
+std::string FXBase::prePassText(const std::string& shaderText, const char* entry) const {
   fxassembly::Switches s;
   s.genericInertia = genericInertia;
   s.make3D = static_cast<bool>(GetParam("Studio_3D"));
   s.motionReveal = motionReveal;
-  std::string body = std::string(shader_text::common) + fxassembly::renameEffectEntry(shaderText) +
-                     shader_text::cell_pass;
+  std::string body = std::string(shader_text::common) + fxassembly::renameEffectEntry(shaderText) + entry;
   fxassembly::safeMathRewrite(body);
-  cellPass.declare(size, lines,
-                   fxassembly::definesBlock(s) + shader_text::main_preamble + shader_text::safe_math + body);
+  return fxassembly::definesBlock(s) + shader_text::main_preamble + shader_text::safe_math + body;
+}
+
+void FXBase::SetupCellPass(const std::string& shaderText, const char* sizeParam, float lines) {
+  const ffglqs::Param* size = GetParam(sizeParam).get();
+  if (!size || !(lines > 0.0f)) return;
+  cellPass.declare(size, lines, prePassText(shaderText, shader_text::cell_pass));
+}
+
+void FXBase::SetupSlotPass(const std::string& shaderText, std::vector<float> sizes,
+                           const std::vector<const char*>& driftParams) {
+  if (!cellPass.declared()) return;
+  std::vector<const ffglqs::Param*> params;
+  for (const char* name : driftParams) {
+    const ffglqs::Param* p = GetParam(name).get();
+    if (!p) return;
+    params.push_back(p);
+  }
+  cellPass.declareSlots(std::move(sizes), std::move(params), prePassText(shaderText, shader_text::slot_pass));
 }
 
 void FXBase::compileCellPass() {
@@ -42,6 +55,7 @@ bool FXBase::drawCells(const fxframe::FrameSettings& s, float resolutionX, float
     g.largestReach = kLargestInertiaShift * std::max(frameworkParams.inertia->GetRange().max, 0.0f);
   }
   g.maxTextureSize = s.maxTextureSize;
+  g.time = clock.time();
   if (!cellPass.prepare(g)) return false;
   cellPass.draw(quad, input, [&](ffglex::FFGLShader& p) {
     SendStandardUniforms(p);

@@ -12,6 +12,7 @@ enum Unit : int {
   kUnitPhys = 5,
   kUnitReveal = 6,
   kUnitCell = 7,  // the cell pre-pass's cells, when the effect has one
+  kUnitSlot = 8,  // and its slots, when the effect has them
   kUnitInertia = 15,
 };
 

@@ -83,6 +83,6 @@ std::string FXBase::mainVariantText(const fxvariants::Key& key) const {
   s.motionReveal = motionReveal;
   const std::string code =
       fxassembly::assembleMainProgramText(effectText_, s, fxvariants::definesFor(key, variantSwitches));
-  return key.values[fxvariants::kCellFetch] ? fxcell::fetchingSource(CompleteFragmentSource(code), code)
+  return key.values[fxvariants::kCellFetch] ? cellPass.fetchingSource(CompleteFragmentSource(code), code)
                                             : CompleteFragmentSource(code);
 }

@@ -151,6 +151,15 @@ vec3 pfire(int p, float x) { return p == 0 ? TRVN_at(x) : framp(p, x); }
 // The framework's cell pre-pass computes it once per cell.
 vec4 cellValue(vec2 cid);
 
+// The sparks' two slot layers: slot size and drift (aspect-space units). A
+// pixel's spark is the one of slot floor((P - drift) / size) of each layer.
+float fxSlotSize(int layer) { return layer == 0 ? 0.05 : 0.035; }
+vec2 fxSlotDrift(int layer) { return vec2(0.015, 0.09 + 0.04 * float(layer)) * max(Speed, 0.05) * time; }
+
+// One slot's spark (defined after main): xy its centre, z how much it shows.
+// The framework's slot pre-pass computes it once per slot.
+vec4 fxSlotValue(int layer, vec2 sid);
+
 void main()
 {
 	SETUP
@@ -175,15 +184,15 @@ void main()
 	// layer, shown only over bright parts and twinkling with their own phase.
 	for (int layer = 0; layer < 2; ++layer)
 	{
-		float lf = float(layer);
-		float scs = layer == 0 ? 0.05 : 0.035;
-		vec2 vel = vec2(0.015, 0.09 + 0.04 * lf) * max(Speed, 0.05);
-		vec2 Qp = P - vel * time;
-		vec2 sid = floor(Qp / scs);
-		vec3 dh = hash32(sid + 7.0 * lf + 3.0);
-		vec2 cur = (sid + 0.3 + 0.4 * dh.xy) * scs + vel * time;
-		float on = (dh.z <= 0.6 * Sparks ? 1.0 : 0.0) * (LU(toUV(cur)) >= 0.35 ? 1.0 : 0.0)
-		         * (0.5 + 0.5 * sin(6.0 * time + 30.0 * dh.x));
+		float scs = fxSlotSize(layer);
+		vec2 sid = floor((P - fxSlotDrift(layer)) / scs);
+#ifdef FX_SLOT_FETCH
+		vec4 spark = fxSlotFetch(layer, sid);
+#else
+		vec4 spark = fxSlotValue(layer, sid);
+#endif
+		vec2 cur = spark.xy;
+		float on = spark.z;
 
 		vec2 d = abs(rot2(0.785) * (P - cur));
 		float sz = 0.12 * scs;
@@ -218,4 +227,18 @@ vec4 cellValue(vec2 cid)
 	float n = fbm3(vec3(c * 6.0 - vec2(0.0, 1.2 * t), 0.4 * t));
 	float f = clamp(Lc * Intensity * (0.55 + 0.9 * n) * (0.85 + 0.3 * hash21(cid + tick(14.0))), 0.0, 1.2);
 	return vec4(pfire(fp, f), srcPM(toUV(c)).a);
+}
+
+// One slot's spark: a diagonal cross at a hashed place in the slot, present in
+// six tenths of the slots at full "Sparks", shown only over bright parts of the
+// picture and twinkling with its own phase.
+vec4 fxSlotValue(int layer, vec2 sid)
+{
+	float lf = float(layer);
+	float scs = fxSlotSize(layer);
+	vec3 dh = hash32(sid + 7.0 * lf + 3.0);
+	vec2 cur = (sid + 0.3 + 0.4 * dh.xy) * scs + fxSlotDrift(layer);
+	float on = (dh.z <= 0.6 * Sparks ? 1.0 : 0.0) * (LU(toUV(cur)) >= 0.35 ? 1.0 : 0.0)
+	         * (0.5 + 0.5 * sin(6.0 * time + 30.0 * dh.x));
+	return vec4(cur, on, 0.0);
 }

@@ -27,6 +27,9 @@ VISK_Torvane::VISK_Torvane() {
   SetupFX(shader_text::torvane, kMake3D, kAutoMaterial, kMaskDefault);
   // Each cell's colour and alpha once per frame, "Block" pixels of a 1080-line picture.
   SetupCellPass(shader_text::torvane, "Block", 1080.0f);
+  // And each spark slot's spark: the two layers' slot sizes, as `fxSlotSize`
+  // in the text; their drift reads "Speed".
+  SetupSlotPass(shader_text::torvane, {0.05f, 0.035f}, {"Speed"});
 }
 
 VISK_Torvane::~VISK_Torvane() = default;

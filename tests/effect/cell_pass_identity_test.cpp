@@ -58,12 +58,13 @@ struct Case {
   Params params;  // the rest keep their defaults
   int frames = 3;
   int hardwareWidth = 0, hardwareHeight = 0;  // the input texture's allocated size; 0: the picture's
+  double startTime = 7.3;                      // host seconds at the first frame (the demo clock)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
-constexpr double kFirstFrameTime = 7.3;  // host seconds (the demo clock)
+constexpr double kFirstFrameTime = 7.3;  // host seconds (the demo clock), as Case's default
 constexpr double kFrameStep = 1.0 / 60.0;
 
 class CellPrePass : public ::testing::Test {
@@ -93,7 +94,7 @@ class CellPrePass : public ::testing::Test {
     for (int f = 0; f < c.frames; ++f) {
       input.upload(uint32_t(c.width), uint32_t(c.height), movingScene(c.width, c.height, f),
                    uint32_t(c.hardwareWidth), uint32_t(c.hardwareHeight));
-      EXPECT_EQ(s.process(&input, kFirstFrameTime + kFrameStep * f), FF_SUCCESS);
+      EXPECT_EQ(s.process(&input, c.startTime + kFrameStep * f), FF_SUCCESS);
       frames.push_back(s.output().read());
     }
     EXPECT_TRUE(s.violations().empty()) << s.violationText();
@@ -150,6 +151,14 @@ const Case kCases[] = {
     {"HalfRenderScale", 320, 180, {{kBlock, 24}, {kRenderScale, 3}}},
     {"DebrisPicture", 320, 180, {{kBlock, 24}, {kMaterial, 1}}},
     {"TallPicture", 120, 300, {{kBlock, 10}, {kInertia, 2}}},
+    // The sparks' slots: every slot lit and drifting fastest, still, and late
+    // on the demo clock (which wraps at 4096 s: ids far from zero); beyond
+    // "Speed"'s range the main program proper draws.
+    {"SparksFastest", 320, 180, {{kBlock, 24}, {kSparks, 1}, {kSpeed, 4}}},
+    {"SparksStill", 320, 180, {{kBlock, 24}, {kSparks, 1}, {kSpeed, 0}}},
+    {"SparksLateOnTheClock", 320, 180, {{kBlock, 24}, {kSparks, 1}, {kSpeed, 4}}, 3, 0, 0, 4090.5},
+    {"SparksWithLargestInertia", 320, 180, {{kSparks, 1}, {kScope, 1}, {kInertia, 2}}, 6},
+    {"SpeedBeyondRange", 320, 180, {{kBlock, 24}, {kSparks, 1}, {kSpeed, 9}}},
     {"Hd720", 1280, 720, {}, 2},
     {"Above4Mpx", 2400, 1800, {}, 2},
 };
@@ -166,6 +175,17 @@ TEST_F(CellPrePass, InertiaMovesTheCellsInTheFixture) {
   ASSERT_EQ(a.size(), b.size());
   const int changed = differingPixels(a.back(), b.back());
   EXPECT_GT(changed, 320 * 180 / 20) << "the body's inertia hardly moves the picture";
+}
+
+// The fixture shows sparks: with every slot lit, many pixels differ from a
+// picture without sparks, so the identity above covers the slots' values.
+TEST_F(CellPrePass, SparksShowInTheFixture) {
+  const Case none{"none", 320, 180, {{kBlock, 24}, {kSparks, 0}}};
+  const Case lit{"lit", 320, 180, {{kBlock, 24}, {kSparks, 1}}};
+  const auto a = render(none, false), b = render(lit, false);
+  ASSERT_EQ(a.size(), b.size());
+  const int changed = differingPixels(a.back(), b.back());
+  EXPECT_GT(changed, 320 * 180 / 100) << "hardly any spark in the fixture";
 }
 
 // RGBA32F 2D textures alive in the context, as width x height.
@@ -186,17 +206,30 @@ std::vector<std::pair<int, int>> floatTextures() {
   return found;
 }
 
-// The pre-pass really runs as loaded: its target, one float texel per cell
-// of the smallest "Block" (3 pixels of a 1080-line picture) over the whole
-// picture, exists while the instance lives and only then, and not with
-// FX_NO_CELL_PASS.
+// The pre-pass really runs as loaded: its targets exist while the instance
+// lives and only then, and not with FX_NO_CELL_PASS. The cells' holds one
+// float texel per cell of the smallest "Block" (3 pixels of a 1080-line
+// picture) over the whole picture; the slots' one per slot of both spark
+// layers (0.05 and 0.035 of the height) side by side, each a power of two.
 TEST_F(CellPrePass, CellTargetLivesWithTheInstance) {
   constexpr int kW = 320, kH = 180;
-  const int cellsAcross = int(std::ceil(double(kW) / double(kH) * 1080.0 / 3.0));
+  const double aspect = double(kW) / double(kH);
+  const int cellsAcross = int(std::ceil(aspect * 1080.0 / 3.0));
   const int cellsUp = int(std::ceil(1080.0 / 3.0));
+  auto powerOfTwoAbove = [](double n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+  };
+  const int slotsAcross = powerOfTwoAbove(aspect / 0.05) + powerOfTwoAbove(aspect / 0.035);
+  const int slotsUp = powerOfTwoAbove(1.0 / 0.035);
   auto holdsCells = [&](const std::vector<std::pair<int, int>>& textures) {
-    return std::count_if(textures.begin(), textures.end(),
-                         [&](const std::pair<int, int>& t) { return t.first >= cellsAcross && t.second >= cellsUp; });
+    return std::count_if(textures.begin(), textures.end(), [&](const std::pair<int, int>& t) {
+      const bool cells = t.first >= cellsAcross && t.second >= cellsUp;
+      const bool slots = !cells && t.first >= slotsAcross && t.second >= slotsUp &&
+                         (t.second & (t.second - 1)) == 0;
+      return cells || slots;
+    });
   };
   const std::vector<uint8_t> picture = movingScene(kW, kH, 0);
   host::InputTexture input;
@@ -210,7 +243,7 @@ TEST_F(CellPrePass, CellTargetLivesWithTheInstance) {
       ASSERT_TRUE(s.open(kW, kH));
       testenv::setEnv("FX_NO_CELL_PASS", nullptr);
       ASSERT_EQ(s.process(&input, kFirstFrameTime), FF_SUCCESS);
-      EXPECT_EQ(holdsCells(floatTextures()) - before, perPixel ? 0 : 1);
+      EXPECT_EQ(holdsCells(floatTextures()) - before, perPixel ? 0 : 2) << "the cells' and the slots' targets";
     }
     EXPECT_EQ(holdsCells(floatTextures()), before) << "released with the instance";
   }

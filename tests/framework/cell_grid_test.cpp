@@ -76,4 +76,55 @@ TEST(CellGrid, NoGridForValuesThatCannotBeServed) {
   EXPECT_FALSE(fxcell::fitsIn(fxcell::Grid{}, fxcell::reachableCells(1.0f, 0.01f, 0.0f)));
 }
 
+// The slot pre-pass's window, as its shader uses it: the window starts two
+// slots below the lowest coordinate's slot, and a slot's texel is its id
+// masked to the window. Every slot a pixel reads, whatever the drift, must
+// lie inside the window's run of ids, so that no two share a texel.
+TEST(SlotWindow, HoldsEverySlotAPixelReadsWhateverTheDrift) {
+  const struct {
+    float aspect, size, reach;
+  } cases[] = {
+      {16.0f / 9.0f, 0.05f, 0.04f},  {16.0f / 9.0f, 0.035f, 0.04f},  // the sparks' layers, the largest shift
+      {16.0f / 9.0f, 0.035f, 0.0f},  {0.4f, 0.035f, 0.04f},          // a tall picture
+      {4.0f, 0.035f, 0.04f},         {1.0f, 2.0f, 0.0f},             // slots larger than the picture
+  };
+  const float drifts[] = {0.0f, 0.37f, -2.5f, 1234.567f, 0.13f * 4.0f * 1048576.0f};  // the last: the clock limit
+  for (const auto& c : cases)
+    for (const float drift : drifts) {
+      SCOPED_TRACE(::testing::Message() << "aspect " << c.aspect << ", size " << c.size << ", reach " << c.reach
+                                        << ", drift " << drift);
+      const fxcell::SlotWindow w = fxcell::slotWindow(c.aspect, c.size, c.reach);
+      ASSERT_TRUE(w.valid);
+      for (int axis = 0; axis < 2; ++axis) {
+        const float extent = axis == 0 ? c.aspect : 1.0f;
+        const int side = axis == 0 ? w.width : w.height;
+        EXPECT_EQ(side & (side - 1), 0) << "a power of two";
+        const float low = -c.reach * extent;
+        const float lowest = std::floor((low - drift) / c.size) - 2.0f;
+        int outside = 0;
+        for (int i = 0; i <= 20000; ++i) {
+          const float uv = -c.reach + (1.0f + 2.0f * c.reach) * float(i) / 20000.0f;
+          const float id = std::floor((uv * extent - drift) / c.size);
+          outside += id < lowest || id >= lowest + float(side) ? 1 : 0;
+        }
+        EXPECT_EQ(outside, 0) << "axis " << axis;
+        // At most twice what the span, its rounding and the margins need.
+        EXPECT_LE(side, 2.0 * (std::floor((1.0 + 2.0 * c.reach) * extent / c.size) + 7.0)) << "axis " << axis;
+      }
+    }
+}
+
+TEST(SlotWindow, NoWindowForValuesThatCannotBeServed) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float aspect, size, reach;
+  } cases[] = {
+      {1.0f, 0.0f, 0.0f}, {1.0f, -0.05f, 0.0f}, {1.0f, nan, 0.0f}, {1.0f, inf, 0.0f}, {1.0f, 0.05f, -0.1f},
+      {1.0f, 0.05f, nan}, {0.0f, 0.05f, 0.0f},  {inf, 0.05f, 0.0f},
+      {1.0f, 1e-4f, 0.0f},  // above 4096 slots on a side
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(fxcell::slotWindow(c.aspect, c.size, c.reach).valid) << c.aspect << ", " << c.size << ", " << c.reach;
+}
+
 }  // namespace
