@@ -151,13 +151,13 @@ vec3 pfire(int p, float x) { return p == 0 ? TRVN_at(x) : framp(p, x); }
 // The framework's cell pre-pass computes it once per cell.
 vec4 cellValue(vec2 cid);
 
-// The sparks' two slot layers: slot size and drift (aspect-space units). A
-// pixel's spark is the one of slot floor((P - drift) / size) of each layer.
-float fxSlotSize(int layer) { return layer == 0 ? 0.05 : 0.035; }
-vec2 fxSlotDrift(int layer) { return vec2(0.015, 0.09 + 0.04 * float(layer)) * max(Speed, 0.05) * time; }
-
-// One slot's spark (defined after main): xy its centre, z how much it shows.
-// The framework's slot pre-pass computes it once per slot.
+// The sparks' two slot layers (defined after main, with the parameters they
+// read): slot size and drift in aspect space, and one slot's spark, xy its
+// centre and z how much it shows. A pixel's spark in each layer is the one of
+// slot floor((P - drift) / size); the framework's slot pre-pass computes each
+// slot's once per frame.
+float fxSlotSize(int layer);
+vec2 fxSlotDrift(int layer);
 vec4 fxSlotValue(int layer, vec2 sid);
 
 void main()
@@ -228,6 +228,9 @@ vec4 cellValue(vec2 cid)
 	float f = clamp(Lc * Intensity * (0.55 + 0.9 * n) * (0.85 + 0.3 * hash21(cid + tick(14.0))), 0.0, 1.2);
 	return vec4(pfire(fp, f), srcPM(toUV(c)).a);
 }
+
+float fxSlotSize(int layer) { return layer == 0 ? 0.05 : 0.035; }
+vec2 fxSlotDrift(int layer) { return vec2(0.015, 0.09 + 0.04 * float(layer)) * max(Speed, 0.05) * time; }
 
 // One slot's spark: a diagonal cross at a hashed place in the slot, present in
 // six tenths of the slots at full "Sparks", shown only over bright parts of the
