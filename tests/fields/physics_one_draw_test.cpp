@@ -25,31 +25,18 @@
 namespace fieldtest {
 namespace {
 
-// A soft disc with a moving pattern inside, as the mask field carries it.
-Image subject(int w, int h, float cx, float cy) {
+// A soft disc with a moving pattern inside, as the mask field carries it; or,
+// `wholeFrame` ("Full Frame"), a mask of 1 everywhere under the pattern.
+Image subject(int w, int h, float cx, float cy, bool wholeFrame = false) {
   Image f(w, h);
   const float aspect = float(w) / float(h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const vec2 uv = f.centre(x, y);
       const float dx = (uv.x - cx) * aspect, dy = uv.y - cy;
-      const float mask = 1.0f - ref::smoothstep(0.12f, 0.25f, std::sqrt(dx * dx + dy * dy));
+      const float mask = wholeFrame ? 1.0f : 1.0f - ref::smoothstep(0.12f, 0.25f, std::sqrt(dx * dx + dy * dy));
       const float pattern = 0.5f + 0.3f * std::sin(60.0f * dx) * std::cos(50.0f * dy);
       f.at(x, y) = vec4(mask, mask, mask, pattern * mask);
-    }
-  return f;
-}
-
-// The whole frame is the subject ("Full Frame"): the mask is 1 everywhere and
-// the moving pattern covers the picture.
-Image wholeFrame(int w, int h, float cx, float cy) {
-  Image f(w, h);
-  const float aspect = float(w) / float(h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const vec2 uv = f.centre(x, y);
-      const float dx = (uv.x - cx) * aspect, dy = uv.y - cy;
-      f.at(x, y) = vec4(1.0f, 1.0f, 1.0f, 0.5f + 0.3f * std::sin(60.0f * dx) * std::cos(50.0f * dy));
     }
   return f;
 }
@@ -118,7 +105,7 @@ TEST_F(PhysicsOneDraw, BothTargetsMatchTheTwoRunsBitForBit) {
       SCOPED_TRACE("frame " + std::to_string(frame));
       const float cx = frame < 4 ? 0.3f : 0.3f + c.speed * float(frame - 4);
       const float cy = 0.5f + 0.3f * c.speed * float(frame);
-      twoRuns.update(field.GetTextureID(), c.wholeFrame ? wholeFrame(c.w, c.h, cx, cy) : subject(c.w, c.h, cx, cy));
+      twoRuns.update(field.GetTextureID(), subject(c.w, c.h, cx, cy, c.wholeFrame));
       const float dt = 1.0f / 60.0f + (frame % 2 ? c.dtJitter : -c.dtJitter);
       const float warm = fxpass::warm(pair.warmup);
       auto uniforms = [&](float stage) {
