@@ -23,11 +23,16 @@ struct FieldFrame {
 };
 
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).
-enum class Source { HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, Stab, StabOlder, Reveal };
+enum class Source {
+  HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, SignalTaps, NeighbourTaps,
+  Stab, StabOlder, Reveal
+};
 // Targets a pass writes; for a pair, the side that is not the newest.
 // Physics: both layers of that side (displacement at output location 0,
-// velocity at 1).
-enum class Target { Mask, Blur, MaskField, Motion, Physics, InertiaPre, Stab, Reveal };
+// velocity at 1). Taps: both paired-taps layers (signal at 0, neighbour at 1).
+enum class Target { Mask, Blur, MaskField, Motion, Taps, Physics, InertiaPre, Stab, Reveal };
+
+constexpr size_t kMaxPassInputs = 5;
 
 struct PassInput {
   const char* sampler = nullptr;  // null ends the list
@@ -37,7 +42,7 @@ struct PassInput {
 struct FieldPass {
   const char* name;
   Program program;
-  std::array<PassInput, 3> inputs;
+  std::array<PassInput, kMaxPassInputs> inputs;
   Target target;
   bool flips;                                          // the written pair's newest side changes
   bool (*runs)(const FieldFrame&);                     // null: whenever its program exists
@@ -47,7 +52,8 @@ struct FieldPass {
 // Draws one pass if its program exists and it runs this frame; true when it drew.
 bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
-// The stage "fields": mask, blurs, mask stabiliser, motion, physics, inertia low-pass.
+// The stage "fields": mask, blurs, mask stabiliser, motion, physics taps,
+// physics, inertia low-pass.
 void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
 }  // namespace fxfields

@@ -55,9 +55,18 @@ const FieldPass kFieldStage[] = {
        p.Set("decay", f.settings.motionDecay);
        p.Set("warm", f.fields.motion.warm());
      }},
+    // The values the physics pass samples together, paired in two textures
+    // (only when its program was made: see `pairedTaps`).
+    {"physics taps", Program::PhysicsTaps,
+     {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
+     Target::Taps, false, nullptr, [](ffglex::FFGLShader&, const FieldFrame&) {}},
     // One draw writes both layers of the physics pair from last frame's state.
     {"physics", Program::Physics,
-     {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
+     {{{"fieldTex", Source::MaskField},
+       {"physTex", Source::Displacement},
+       {"physVTex", Source::Velocity},
+       {"signalTapsTex", Source::SignalTaps},
+       {"neighbourTapsTex", Source::NeighbourTaps}}},
      Target::Physics, true, nullptr, [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f); }},
     {"inertia low-pass", Program::InertiaPre, {{{"physTex", Source::Displacement}}}, Target::InertiaPre, false,
      [](const FieldFrame& f) {
@@ -78,6 +87,8 @@ GLuint textureOf(Source source, const FieldFrame& f) {
     case Source::Motion: return f.fields.motion.newest().GetTextureID();
     case Source::Displacement: return f.fields.phys.newest(FieldSet::kDisplacement).GetTextureID();
     case Source::Velocity: return f.fields.phys.newest(FieldSet::kVelocity).GetTextureID();
+    case Source::SignalTaps: return f.fields.taps.layer(FieldSet::kSignalTaps).GetTextureID();
+    case Source::NeighbourTaps: return f.fields.taps.layer(FieldSet::kNeighbourTaps).GetTextureID();
     case Source::Stab: return f.stab.stab.newest().GetTextureID();
     case Source::StabOlder: return f.stab.stab.older().GetTextureID();
     case Source::Reveal: return f.stab.reveal.newest().GetTextureID();
@@ -85,10 +96,11 @@ GLuint textureOf(Source source, const FieldFrame& f) {
   return 0;
 }
 
-// A target of one texture (every target but the physics pair's layers).
+// A target of one texture (every target but the physics pair's and the taps' layers).
 ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
   switch (target) {
-    case Target::Physics: break;
+    case Target::Physics:
+    case Target::Taps: break;
     case Target::Mask: return f.fields.mask;
     case Target::Blur: return f.fields.blur;
     case Target::MaskField: return f.fields.maskField.next();
@@ -109,6 +121,7 @@ PingPong* pairOf(Target target, FieldFrame& f) {
     case Target::Reveal: return &f.stab.reveal;
     case Target::Mask:
     case Target::Blur:
+    case Target::Taps:
     case Target::InertiaPre: return nullptr;
   }
   return nullptr;
@@ -118,13 +131,15 @@ PingPong* pairOf(Target target, FieldFrame& f) {
 
 bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame) {
   if (!programs.ready(pass.program) || (pass.runs && !pass.runs(frame))) return false;
-  std::array<fxpass::Input, 3> inputs{};
+  std::array<fxpass::Input, kMaxPassInputs> inputs{};
   size_t count = 0;
   for (const PassInput& in : pass.inputs)
     if (in.sampler) inputs[count++] = fxpass::Input{in.sampler, textureOf(in.source, frame)};
   const fxpass::Uniforms uniforms = [&](ffglex::FFGLShader& p) { pass.uniforms(p, frame); };
   if (pass.target == Target::Physics)
     fxpass::run(frame.fields.phys.nextLayers(), programs[pass.program], quad, inputs.data(), count, uniforms);
+  else if (pass.target == Target::Taps)
+    fxpass::run(frame.fields.taps.targets(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else
     fxpass::run(targetOf(pass.target, frame), programs[pass.program], quad, inputs.data(), count, uniforms);
   if (pass.flips)

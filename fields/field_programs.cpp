@@ -6,7 +6,7 @@ namespace fxfields {
 
 namespace {
 
-enum class Made { AtInit, WithMotionFields, WithGenericInertia, OnFirstNeed };
+enum class Made { AtInit, WithMotionFields, WithPairedTaps, WithGenericInertia, OnFirstNeed };
 
 struct ProgramSource {
   Program program;
@@ -19,6 +19,7 @@ constexpr ProgramSource kSources[] = {
     {Program::Mask, &FXProgramTexts::mask, Made::AtInit},
     {Program::Blur, &FXProgramTexts::blur, Made::AtInit},
     {Program::Motion, &FXProgramTexts::motion, Made::WithMotionFields},
+    {Program::PhysicsTaps, &FXProgramTexts::physicsTaps, Made::WithPairedTaps},
     {Program::Physics, &FXProgramTexts::physics, Made::AtInit},
     {Program::Stab, &FXProgramTexts::stab, Made::AtInit},
     {Program::MaskStab, &FXProgramTexts::maskStab, Made::AtInit},
@@ -30,6 +31,7 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
   switch (made) {
     case Made::AtInit: return true;
     case Made::WithMotionFields: return config.motionFields;
+    case Made::WithPairedTaps: return config.pairedTaps;
     case Made::WithGenericInertia: return config.genericInertia;
     case Made::OnFirstNeed: return false;
   }
@@ -38,11 +40,20 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
 
 }  // namespace
 
+std::string physicsWithPairedTaps(const char* physicsText) {
+  const std::string text = physicsText;
+  const size_t afterVersion = text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1;
+  return text.substr(0, afterVersion) + "#define PHYSICS_PAIRED_TAPS\n" + text.substr(afterVersion);
+}
+
 bool FieldPrograms::compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config) {
   for (const ProgramSource& s : kSources) {
     if (!madeAtInit(s.made, config)) continue;
     const char* text = texts.*s.text;
-    if (text && !programs_[index(s.program)].Compile(shader_text::passthrough_vertex, text)) return false;
+    if (!text) continue;
+    const std::string paired = s.program == Program::Physics && config.pairedTaps ? physicsWithPairedTaps(text) : "";
+    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, paired.empty() ? text : paired.c_str()))
+      return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // on first need (the reveal) remembers its failure until release.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "framework/frame_settings.h"
 #include "framework/program_texts.h"
@@ -10,14 +11,19 @@
 
 namespace fxfields {
 
-enum class Program { Mask, Blur, Motion, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
+enum class Program { Mask, Blur, Motion, PhysicsTaps, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
+
+// The physics text as the frame driver compiles it with paired taps: the
+// define that makes it read them, after the text's #version line.
+std::string physicsWithPairedTaps(const char* physicsText);
 
 class FieldPrograms {
  public:
   // Compiles, in table order, every program made at GL initialisation that
   // this configuration uses; the first failure stops. A null text is a pass
-  // this build does not have: it is skipped and its pass never runs.
+  // this build does not have: it is skipped and its pass never runs. With
+  // `pairedTaps` the physics program is the one that reads them.
   bool compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config);
   // A program made on first need: true once it exists.
   bool ensure(Program program, const FXProgramTexts& texts);

@@ -8,7 +8,8 @@ constexpr GLenum kFieldFormat = GL_RGBA16F;
 
 bool FieldSet::whole(const fxframe::Size& s, const fxframe::Config& config) const {
   return size.width == s.width && size.height == s.height && mask.Exists() && blur.Exists() && maskField.exists() &&
-         (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || inertiaPre.Exists());
+         (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || inertiaPre.Exists()) &&
+         (!config.pairedTaps || taps.exists());
 }
 
 FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config& config) {
@@ -28,7 +29,8 @@ FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config&
   }
   // Velocity and displacement start at rest.
   ok = ok && phys.create(w, h, kFieldFormat, true) &&
-       (!config.genericInertia || inertiaPre.Create(w, h, kFieldFormat));
+       (!config.genericInertia || inertiaPre.Create(w, h, kFieldFormat)) &&
+       (!config.pairedTaps || taps.create(w, h, kFieldFormat));
   if (!ok) return Status::Failed;
   phys.restartWarmup();
   return Status::Made;
@@ -53,6 +55,7 @@ void FieldSet::release() {
   maskField.release();
   motion.release();
   phys.release();
+  taps.release();
   motionLapsed = false;
   size = fxframe::Size{};
 }

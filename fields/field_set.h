@@ -1,7 +1,8 @@
 // Every field-size target of an instance, made, checked and released in one
-// place: the mask and its blur, the mask field, motion and physics histories
-// and the inertia low-pass.
+// place: the mask and its blur, the mask field, motion and physics histories,
+// the physics pass's paired taps and the inertia low-pass.
 #pragma once
+#include "fields/colour_layers.h"
 #include "fields/ping_pong.h"
 #include "framework/frame_settings.h"
 
@@ -28,6 +29,8 @@ class FieldSet {
   PingPong motion;            // only with the effect's motion fields
   PingPong phys{2};           // layer 0 displacement, layer 1 velocity
   static constexpr int kDisplacement = 0, kVelocity = 1;
+  ColourLayers taps{2};       // with paired taps: layer 0 signal, layer 1 neighbour
+  static constexpr int kSignalTaps = 0, kNeighbourTaps = 1;
   bool motionLapsed = false;  // frames went by without the motion pass
 
  private:

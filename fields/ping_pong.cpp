@@ -1,6 +1,6 @@
 #include "fields/ping_pong.h"
 
-#include "sdk/ffglex_scoped.h"
+#include "fields/colour_layers.h"
 
 namespace fxfields {
 
@@ -21,12 +21,9 @@ bool PingPong::create(int width, int height, GLenum format, bool cleared) {
 
 bool PingPong::createLayersFramebuffers() {
   for (int s = 0; s < 2; ++s) {
-    glGenFramebuffers(1, &layersFramebuffer_[s]);
-    ffglex::ScopedFBOBinding bind(layersFramebuffer_[s]);
-    for (int layer = 0; layer < layers_; ++layer)
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + layer), GL_TEXTURE_2D,
-                             sides_[s][layer].GetTextureID(), 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    const ffglex::FFGLFBO* side[kMaxLayers] = {&sides_[s][0], &sides_[s][1]};
+    layersFramebuffer_[s] = framebufferOfLayers(side, layers_);
+    if (!layersFramebuffer_[s]) return false;
   }
   return true;
 }

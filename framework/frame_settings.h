@@ -20,6 +20,7 @@ struct Config {
   bool motionFields = false, motionReveal = false, genericInertia = false;
   int maxTextureSize = kGuaranteedTextureSize;  // the context's GL_MAX_TEXTURE_SIZE
   bool effectReadsMotion = false;  // the effect's own text samples the motion field
+  bool pairedTaps = false;  // the physics pass reads its paired taps (one fetch for two)
 };
 
 struct FrameSettings {

@@ -21,6 +21,9 @@ FFResult FXBase::Init() {
   // FX_MAIN_VARIANTS=0 keeps every frame on the general program (a check that
   // a variant draws what the general program draws).
   mainVariants.enabled = platform::envValue("FX_MAIN_VARIANTS") != "0";
+  // FX_NO_PAIRED_TAPS: the physics pass fetches each tap itself (a check that
+  // the paired taps give its very bits).
+  pairedTaps = programTexts.physicsTaps && !platform::envExists("FX_NO_PAIRED_TAPS");
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
   compileCellPass();
   return FF_SUCCESS;

@@ -102,6 +102,9 @@ class FXBase : public ffglqs::Effect {
 
   // The context's GL_MAX_TEXTURE_SIZE, queried once in Init: no target is made larger.
   int32_t maxTextureSize = fxframe::kGuaranteedTextureSize;
+  // The physics pass reads its paired taps: decided in Init (FX_NO_PAIRED_TAPS
+  // set when the instance is made keeps every tap its own fetch).
+  bool pairedTaps = false;
 
   // Performance log of this instance.
   fxperf::PerfLog perfLog;
@@ -120,7 +123,7 @@ class FXBase : public ffglqs::Effect {
   };
 
   fxframe::Config config() const {
-    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion};
+    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion, pairedTaps};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

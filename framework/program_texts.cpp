@@ -8,6 +8,7 @@ FXProgramTexts defaultProgramTexts() {
   t.blur = shader_text::mask_blur;
   t.motion = shader_text::motion;
   t.physics = shader_text::physics;
+  t.physicsTaps = shader_text::physics_taps;
   t.stab = shader_text::input_stab;
   t.maskStab = shader_text::mask_stab;
   t.inertiaPre = shader_text::inertia_pre;

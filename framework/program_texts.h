@@ -8,6 +8,7 @@ struct FXProgramTexts {
   const char* blur = nullptr;
   const char* motion = nullptr;
   const char* physics = nullptr;
+  const char* physicsTaps = nullptr;  // the physics pass's paired taps
   const char* stab = nullptr;
   const char* maskStab = nullptr;
   const char* inertiaPre = nullptr;

@@ -9,9 +9,18 @@
 //   location 1 -> (spring velocity, this frame's small blur and luminance)
 // Drawn into one target only, `stage` picks what location 0 holds: 0 the
 // spring's state, 1 the body's (the frame driver draws both with 1).
+//
+// With PHYSICS_PAIRED_TAPS defined (the frame driver's program) the values
+// sampled together at one place come from the paired taps pass's two
+// textures, one filtered fetch for two: the same halves, filtered by the same
+// weights, give the same bits.
 uniform sampler2D fieldTex;  // mask field: g small blur, a luminance
 uniform sampler2D physTex;   // last frame's (body velocity, displacement)
 uniform sampler2D physVTex;  // last frame's (spring velocity, small blur, luminance)
+#ifdef PHYSICS_PAIRED_TAPS
+uniform sampler2D signalTapsTex;     // (fieldTex g, a, physVTex b, a)
+uniform sampler2D neighbourTapsTex;  // (physTex r, g, fieldTex g, 0)
+#endif
 uniform vec2 fieldTexel;
 uniform float dt;            // frame time, seconds
 uniform float warm;          // 0 while the state is not yet valid: start at rest
@@ -49,6 +58,17 @@ float signalBefore(vec2 q)
 	return 0.75 * v.b + 0.25 * v.a;
 }
 
+// The change of the signal since last frame at q.
+float signalChange(vec2 q)
+{
+#ifdef PHYSICS_PAIRED_TAPS
+	vec4 c = texture(signalTapsTex, q);
+	return (0.75 * c.r + 0.25 * c.g) - (0.75 * c.b + 0.25 * c.a);
+#else
+	return signalNow(q) - signalBefore(q);
+#endif
+}
+
 // The flow window's sums: gradient products and gradient times change.
 struct Window
 {
@@ -63,7 +83,7 @@ void addWindowRow(inout Window s, vec2 uv, vec2 e, int j, int opaqueZero)
 		vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
 		vec2 g = vec2((signalNow(q + vec2(e.x, 0.0)) - signalNow(q - vec2(e.x, 0.0))) / (2.0 * e.x),
 		              (signalNow(q + vec2(0.0, e.y)) - signalNow(q - vec2(0.0, e.y))) / (2.0 * e.y));
-		float t = (signalNow(q) - signalBefore(q)) / dt;
+		float t = signalChange(q) / dt;
 		float w = exp(-float(i * i + j * j + opaqueZero) * 0.25);
 		s.xx += g.x * g.x * w;
 		s.xy += g.x * g.y * w;
@@ -107,8 +127,14 @@ void main()
 	{
 		float a = 6.28318530718 * float(k) / 8.0;
 		vec2 q = uv + vec2(cos(a), sin(a)) * 2.5 * e;
+#ifdef PHYSICS_PAIRED_TAPS
+		vec4 n = texture(neighbourTapsTex, q);
+		float w = 0.3 + n.b;
+		nbr += w * n.rg;
+#else
 		float w = 0.3 + texture(fieldTex, q).g;
 		nbr += w * texture(physTex, q).rg;
+#endif
 		nbrWeight += w;
 	}
 	nbr /= nbrWeight;

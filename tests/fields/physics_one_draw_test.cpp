@@ -1,13 +1,17 @@
 // The physics pass writes both state targets in one draw. It must give the
 // bits the earlier text gave in its two runs a frame: on a rig, frame after
 // frame of a moving subject, and through plugMain, where a run whose state is
-// replaced by the two runs every frame must show the same pictures.
+// replaced by the two runs every frame must show the same pictures. On the
+// rig the frame driver's program, which reads the paired taps, must give
+// those bits too.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "fields/colour_layers.h"
+#include "fields/field_programs.h"
 #include "fields/ping_pong.h"
 #include "sdk/ffglex_scoped.h"
 #include "sdk/gl.h"
@@ -21,15 +25,16 @@
 namespace fieldtest {
 namespace {
 
-// A soft disc with a moving pattern inside, as the mask field carries it.
-Image subject(int w, int h, float cx, float cy) {
+// A soft disc with a moving pattern inside, as the mask field carries it; or,
+// `wholeFrame` ("Full Frame"), a mask of 1 everywhere under the pattern.
+Image subject(int w, int h, float cx, float cy, bool wholeFrame = false) {
   Image f(w, h);
   const float aspect = float(w) / float(h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const vec2 uv = f.centre(x, y);
       const float dx = (uv.x - cx) * aspect, dy = uv.y - cy;
-      const float mask = 1.0f - ref::smoothstep(0.12f, 0.25f, std::sqrt(dx * dx + dy * dy));
+      const float mask = wholeFrame ? 1.0f : 1.0f - ref::smoothstep(0.12f, 0.25f, std::sqrt(dx * dx + dy * dy));
       const float pattern = 0.5f + 0.3f * std::sin(60.0f * dx) * std::cos(50.0f * dy);
       f.at(x, y) = vec4(mask, mask, mask, pattern * mask);
     }
@@ -53,6 +58,7 @@ struct Case {
   int w, h;
   float inertia, speed;  // speed in uv per frame
   float dtJitter;        // the step alternates around 1/60 by this much
+  bool wholeFrame = false;  // the field of "Full Frame" instead of a subject
 };
 
 class PhysicsOneDraw : public ::testing::Test {
@@ -65,12 +71,18 @@ TEST_F(PhysicsOneDraw, BothTargetsMatchTheTwoRunsBitForBit) {
       {"inertia 1, steady", 96, 54, 1.0f, 0.004f, 0.0f},
       {"inertia 2, uneven steps", 80, 61, 2.0f, 0.006f, 0.006f},
       {"inertia 0.5, fast, odd size", 67, 45, 0.5f, 0.012f, 0.002f},
+      {"full frame, inertia 1", 96, 54, 1.0f, 0.004f, 0.0f, true},
+      {"full frame, inertia 2, fast, uneven steps", 80, 61, 2.0f, 0.012f, 0.006f, true},
   };
+  const std::string pairedText = fxfields::physicsWithPairedTaps(shader_text::physics);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PassRig twoRuns(kPhysicsTwoRunsText), oneDraw(shader_text::physics);
+    PassRig taps(shader_text::physics_taps), paired(pairedText.c_str());
     ASSERT_TRUE(twoRuns.ok());
     ASSERT_TRUE(oneDraw.ok());
+    ASSERT_TRUE(taps.ok());
+    ASSERT_TRUE(paired.ok());
     ffglex::FFGLFBO& field = twoRuns.target(c.w, c.h, GL_RGBA16F);
     // The earlier way: a body and a spring pair, one draw into each.
     ffglex::FFGLFBO* body[2] = {&twoRuns.target(c.w, c.h, GL_RGBA16F), &twoRuns.target(c.w, c.h, GL_RGBA16F)};
@@ -78,16 +90,22 @@ TEST_F(PhysicsOneDraw, BothTargetsMatchTheTwoRunsBitForBit) {
     int index = 0;
     // The frame driver's way: one pair of two layers, both written at once.
     fxfields::PingPong pair(2);
+    // The frame driver's program with paired taps: its own pair and the taps.
+    fxfields::PingPong pairedPair(2);
+    fxfields::ColourLayers pairedTaps(2);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     ASSERT_TRUE(pair.create(c.w, c.h, GL_RGBA16F, true));
+    ASSERT_TRUE(pairedPair.create(c.w, c.h, GL_RGBA16F, true));
+    ASSERT_TRUE(pairedTaps.create(c.w, c.h, GL_RGBA16F));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
     bool sprung = false;
     for (int frame = 0; frame < 24; ++frame) {
       SCOPED_TRACE("frame " + std::to_string(frame));
       const float cx = frame < 4 ? 0.3f : 0.3f + c.speed * float(frame - 4);
-      twoRuns.update(field.GetTextureID(), subject(c.w, c.h, cx, 0.5f + 0.3f * c.speed * float(frame)));
+      const float cy = 0.5f + 0.3f * c.speed * float(frame);
+      twoRuns.update(field.GetTextureID(), subject(c.w, c.h, cx, cy, c.wholeFrame));
       const float dt = 1.0f / 60.0f + (frame % 2 ? c.dtJitter : -c.dtJitter);
       const float warm = fxpass::warm(pair.warmup);
       auto uniforms = [&](float stage) {
@@ -111,16 +129,36 @@ TEST_F(PhysicsOneDraw, BothTargetsMatchTheTwoRunsBitForBit) {
                    {"physVTex", pair.newest(fxfields::FieldSet::kVelocity).GetTextureID()}},
                   uniforms(1.0f));
       pair.flip();
+      const GLuint pairedBody = pairedPair.newest(fxfields::FieldSet::kDisplacement).GetTextureID();
+      const GLuint pairedSpring = pairedPair.newest(fxfields::FieldSet::kVelocity).GetTextureID();
+      taps.run(pairedTaps.targets(),
+               {{"fieldTex", field.GetTextureID()}, {"physTex", pairedBody}, {"physVTex", pairedSpring}}, {});
+      paired.run(pairedPair.nextLayers(),
+                 {{"fieldTex", field.GetTextureID()},
+                  {"physTex", pairedBody},
+                  {"physVTex", pairedSpring},
+                  {"signalTapsTex", pairedTaps.layer(fxfields::FieldSet::kSignalTaps).GetTextureID()},
+                  {"neighbourTapsTex", pairedTaps.layer(fxfields::FieldSet::kNeighbourTaps).GetTextureID()}},
+                 uniforms(1.0f));
+      pairedPair.flip();
 
       const Image bodyTwo = PassRig::read(*body[index]), springTwo = PassRig::read(*spring[index]);
       const Image bodyOne = PassRig::read(pair.newest(fxfields::FieldSet::kDisplacement));
       const Image springOne = PassRig::read(pair.newest(fxfields::FieldSet::kVelocity));
       ASSERT_TRUE(sameBits(bodyOne, bodyTwo)) << differingTexels(bodyOne, bodyTwo) << " body texels differ";
       ASSERT_TRUE(sameBits(springOne, springTwo)) << differingTexels(springOne, springTwo) << " spring texels differ";
+      const Image bodyPaired = PassRig::read(pairedPair.newest(fxfields::FieldSet::kDisplacement));
+      const Image springPaired = PassRig::read(pairedPair.newest(fxfields::FieldSet::kVelocity));
+      ASSERT_TRUE(sameBits(bodyPaired, bodyTwo))
+          << differingTexels(bodyPaired, bodyTwo) << " body texels differ with paired taps";
+      ASSERT_TRUE(sameBits(springPaired, springTwo))
+          << differingTexels(springPaired, springTwo) << " spring texels differ with paired taps";
       for (const vec4& v : bodyOne.px) sprung = sprung || v.z != 0.0f;
     }
     EXPECT_TRUE(sprung) << "the motion never drove the spring: the comparison saw only rest";
     pair.release();
+    pairedPair.release();
+    pairedTaps.release();
   }
 }
 
