@@ -69,16 +69,8 @@ struct Step {
 constexpr int kMoving = 20;        // frames of the moving body, 1/60 s apart
 constexpr double kLongStep = 1.0 / 15.0;
 
-class DebrisThroughThePlugin : public ::testing::Test {
+class DebrisThroughThePlugin : public testenv::PluginFixture {
  protected:
-  static void SetUpTestSuite() {
-    // The effect's animation follows the host's time, so two slots agree.
-    testenv::setEnv("FX_DEMO_CLOCK", "1");
-  }
-  void SetUp() override {
-    REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
-  }
   uint32_t param(const char* name) { return uint32_t(lib_.findParameter(name)); }
 
   host::HostSession* open(host::HostSession& s, float material, const std::vector<std::pair<const char*, float>>& settings) {
@@ -118,7 +110,6 @@ class DebrisThroughThePlugin : public ::testing::Test {
     return out;
   }
 
-  host::PluginLibrary lib_;
 };
 
 TEST_F(DebrisThroughThePlugin, DebrisZeroIsTheFrameWithoutDebrisAndAutoDiffersFromIt) {

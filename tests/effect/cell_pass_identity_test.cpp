@@ -67,18 +67,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 constexpr double kFirstFrameTime = 7.3;  // host seconds (the demo clock), as Case's default
 constexpr double kFrameStep = 1.0 / 60.0;
 
-class CellPrePass : public ::testing::Test {
+class CellPrePass : public testenv::PluginFixture {
  protected:
-  static void SetUpTestSuite() {
-    // The plugin reads this once, at its first frame in the process: both
-    // renders then see the same `time`.
-    testenv::setEnv("FX_DEMO_CLOCK", "1");
-  }
-  void SetUp() override {
-    REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
-  }
-
   // Every frame of a fresh instance, read back. `perPixel` instantiates with
   // FX_NO_CELL_PASS set.
   std::vector<std::vector<uint8_t>> render(const Case& c, bool perPixel) {
@@ -101,7 +91,6 @@ class CellPrePass : public ::testing::Test {
     return frames;
   }
 
-  host::PluginLibrary lib_;
 };
 
 // Pixels whose four bytes differ.

@@ -50,14 +50,8 @@ std::vector<uint8_t> scene(int w, int h, int frame) {
   return px;
 }
 
-class MainVariants : public ::testing::Test {
+class MainVariants : public testenv::PluginFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_GL();
-    testenv::setEnv("FX_DEMO_CLOCK", "1");  // the shader's time is the host's: two slots animate alike
-    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
-  }
-
   void apply(host::HostSession& s, const Settings& settings) {
     for (const auto& p : settings) {
       const int index = lib_.findParameter(p.first);
@@ -86,7 +80,6 @@ class MainVariants : public ::testing::Test {
     return s.output().read();
   }
 
-  host::PluginLibrary lib_;
 };
 
 struct IdentityCase {

@@ -154,17 +154,8 @@ constexpr double kCellShare = 0.995;
 // or added, say) costs far more.
 constexpr double kSparkShare = 0.85;
 
-class TorvaneEndToEnd : public ::testing::TestWithParam<Case> {
+class TorvaneEndToEnd : public testenv::PluginFixture, public ::testing::WithParamInterface<Case> {
  protected:
-  static void SetUpTestSuite() {
-    // The plugin looks this up once, at its first frame in the process.
-    testenv::setEnv("FX_DEMO_CLOCK", "1");
-  }
-  void SetUp() override {
-    REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
-  }
-
   // A fresh instance with the case's parameters (every other parameter,
   // framework ones included, at its default), one frame 1/60 s before the
   // measured one as a host would send, then the measured frame read back.
@@ -183,7 +174,6 @@ class TorvaneEndToEnd : public ::testing::TestWithParam<Case> {
     return s.output().read();
   }
 
-  host::PluginLibrary lib_;
 };
 
 TEST_P(TorvaneEndToEnd, MatchesTheModel) {

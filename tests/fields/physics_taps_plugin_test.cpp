@@ -94,18 +94,8 @@ struct Case {
   float scope, inertia;
 };
 
-class PhysicsPairedTaps : public ::testing::Test {
+class PhysicsPairedTaps : public testenv::PluginFixture {
  protected:
-  static void SetUpTestSuite() {
-    // Read once, at the plugin's first frame in the process: both runs see
-    // the same `time`.
-    testenv::setEnv("FX_DEMO_CLOCK", "1");
-  }
-  void SetUp() override {
-    REQUIRE_GL();
-    ASSERT_TRUE(lib_.load(testenv::pluginPath())) << lib_.error();
-  }
-
   // Every frame of a fresh instance. `ownFetches` instantiates with
   // FX_NO_PAIRED_TAPS set.
   std::vector<Frame> render(const Case& c, bool ownFetches) {
@@ -128,7 +118,6 @@ class PhysicsPairedTaps : public ::testing::Test {
     return frames;
   }
 
-  host::PluginLibrary lib_;
 };
 
 // How many of `part`'s digests (with their repeats) are missing from `whole`.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/gl_context.h"
+#include "host/plugin_library.h"
 
 namespace testenv {
 
@@ -22,5 +23,20 @@ const char* brokenPluginPath();
 // Sets (UTF-8) or, with a null value, removes an environment variable of this
 // process, where the plugin reads it.
 void setEnv(const char* name, const char* value);
+
+// The fixture of the tests that drive the built plugin through plugMain: the
+// GL context, the plugin loaded, and the demo clock, so that the effect's
+// animation follows the host's time and two instances given the same times
+// render alike (the plugin reads it once, at its first frame in the process).
+class PluginFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setEnv("FX_DEMO_CLOCK", "1"); }
+  void SetUp() override {
+    REQUIRE_GL();
+    ASSERT_TRUE(lib_.load(pluginPath())) << lib_.error();
+  }
+
+  host::PluginLibrary lib_;
+};
 
 }  // namespace testenv
