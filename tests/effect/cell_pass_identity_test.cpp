@@ -180,18 +180,8 @@ TEST_F(CellPrePass, SparksShowInTheFixture) {
 // RGBA32F 2D textures alive in the context, as width x height.
 std::vector<std::pair<int, int>> floatTextures() {
   std::vector<std::pair<int, int>> found;
-  for (GLuint n = 1; n < 4096; ++n) {
-    if (!glIsTexture(n)) continue;
-    glBindTexture(GL_TEXTURE_2D, n);
-    GLint format = 0, w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    if (format == GL_RGBA32F) found.emplace_back(w, h);
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  for (const testenv::LiveTexture& t : testenv::liveTextures())
+    if (t.format == GL_RGBA32F) found.emplace_back(t.width, t.height);
   return found;
 }
 

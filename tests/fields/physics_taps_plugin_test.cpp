@@ -65,21 +65,14 @@ uint64_t digest(const std::vector<uint16_t>& halves) {
 std::vector<uint64_t> fieldDigests() {
   std::vector<uint64_t> found;
   std::vector<uint16_t> halves;
-  for (GLuint n = 1; n < 4096; ++n) {
-    if (!glIsTexture(n)) continue;
-    glBindTexture(GL_TEXTURE_2D, n);
-    GLint format = 0, w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    if (format != GL_RGBA16F || w != kFieldWidth || h <= 0) continue;
-    halves.assign(size_t(w) * size_t(h) * 4, 0);
+  for (const testenv::LiveTexture& t : testenv::liveTextures()) {
+    if (t.format != GL_RGBA16F || t.width != kFieldWidth || t.height <= 0) continue;
+    halves.assign(size_t(t.width) * size_t(t.height) * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, t.name);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_HALF_FLOAT, halves.data());
     found.push_back(digest(halves));
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  while (glGetError() != GL_NO_ERROR) {
-  }
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -8,6 +8,25 @@
 
 namespace testenv {
 
+std::vector<LiveTexture> liveTextures() {
+  std::vector<LiveTexture> found;
+  for (GLuint n = 1; n < 4096; ++n) {
+    if (!glIsTexture(n)) continue;
+    glBindTexture(GL_TEXTURE_2D, n);
+    LiveTexture t;
+    t.name = n;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &t.format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
+    found.push_back(t);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // Names of other kinds (never bound as 2D) leave an error behind.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return found;
+}
+
 host::GLContext& context() {
   static host::GLContext ctx;
   static bool tried = false;

@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/gl_context.h"
+#include "host/gl.h"
 #include "host/plugin_library.h"
 
 namespace testenv {
@@ -23,6 +26,17 @@ const char* brokenPluginPath();
 // Sets (UTF-8) or, with a null value, removes an environment variable of this
 // process, where the plugin reads it.
 void setEnv(const char* name, const char* value);
+
+// A 2D texture alive in the current context: its name and level 0's
+// internal format and size.
+struct LiveTexture {
+  GLuint name = 0;
+  GLint format = 0, width = 0, height = 0;
+};
+// Every texture name from 1 to 4095 alive in the context (an instance makes
+// far fewer), for censuses of what a plugin keeps. Leaves no texture bound and
+// no GL error pending.
+std::vector<LiveTexture> liveTextures();
 
 // The fixture of the tests that drive the built plugin through plugMain: the
 // GL context, the plugin loaded, and the demo clock, so that the effect's
