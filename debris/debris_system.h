@@ -11,8 +11,8 @@
 #include "debris/debris_materials.h"
 #include "debris/debris_shape_programs.h"
 #include "debris/debris_state.h"
-#include "framework/pass.h"
-#include "framework/shared_targets.h"
+#include "pass_kit/pass.h"
+#include "pass_kit/shared_targets.h"
 #include "sdk/ffglex_quad.h"
 #include "sdk/ffglex_shader.h"
 

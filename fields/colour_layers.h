@@ -2,7 +2,7 @@
 // own framebuffer for reading and clearing, and one framebuffer holding them
 // all, layer k at colour attachment k.
 #pragma once
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 #include "sdk/ffglex_fbo.h"
 
 namespace fxfields {

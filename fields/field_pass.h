@@ -8,7 +8,7 @@
 #include "fields/field_programs.h"
 #include "fields/field_set.h"
 #include "fields/stabilisation_set.h"
-#include "framework/frame_settings.h"
+#include "pass_kit/frame_settings.h"
 #include "sdk/ffglex_quad.h"
 
 namespace fxfields {

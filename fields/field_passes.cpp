@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "fields/field_pass.h"
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 
 namespace fxfields {
 

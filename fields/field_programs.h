@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "framework/frame_settings.h"
-#include "framework/program_texts.h"
+#include "pass_kit/frame_settings.h"
+#include "pass_kit/program_texts.h"
 #include "sdk/ffglex_shader.h"
 
 namespace fxfields {

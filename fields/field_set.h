@@ -4,7 +4,7 @@
 #pragma once
 #include "fields/colour_layers.h"
 #include "fields/ping_pong.h"
-#include "framework/frame_settings.h"
+#include "pass_kit/frame_settings.h"
 
 namespace fxfields {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 #include "sdk/ffglex_fbo.h"
 
 namespace fxfields {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "framework/cell_grid.h"
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 #include "sdk/ffglex_fbo.h"
 #include "sdk/ffglex_shader.h"
 #include "sdk/ffglqs_params.h"

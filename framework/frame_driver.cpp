@@ -10,7 +10,7 @@
 #include "framework/frame_record.h"
 #include "framework/fx_base.h"
 #include "framework/main_pass.h"
-#include "framework/perf/pass_times.h"
+#include "perf/pass_times.h"
 #include "sdk/ffglex_scoped.h"
 #include "shader_texts.h"
 

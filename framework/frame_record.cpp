@@ -1,6 +1,6 @@
 #include "framework/frame_record.h"
 
-#include "framework/frame_math.h"
+#include "pass_kit/frame_math.h"
 #include "sdk/gl.h"
 
 namespace fxframe {

@@ -2,7 +2,7 @@
 // declared them, so a frame reads them without looking names up (and a
 // misspelt name cannot compile into a silent 0).
 #pragma once
-#include "framework/frame_settings.h"
+#include "pass_kit/frame_settings.h"
 #include "sdk/ffglqs_params.h"
 
 namespace fxframe {

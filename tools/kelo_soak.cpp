@@ -19,7 +19,7 @@
 #include "host/gl_context.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
-#include "tests/host/gl_census.h"
+#include "host/gl_census.h"
 
 namespace {
 

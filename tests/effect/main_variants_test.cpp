@@ -17,7 +17,7 @@
 
 #include "host/host_session.h"
 #include "host/plugin_library.h"
-#include "tests/host/gl_census.h"
+#include "host/gl_census.h"
 #include "tests/support/gl_test_env.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 #include "sdk/ffglex_fbo.h"
 #include "sdk/ffglex_quad.h"
 #include "sdk/ffglex_shader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/frame_math.h"
+#include "pass_kit/frame_math.h"
 #include "sdk/gl.h"
 #include "shader_texts.h"
 #include "tests/fields/field_reference.h"

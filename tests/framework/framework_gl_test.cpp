@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/shared_targets.h"
+#include "pass_kit/shared_targets.h"
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "sdk/ffglex_shader.h"
 #include "tests/framework/test_effect.h"
-#include "tests/host/gl_census.h"
+#include "host/gl_census.h"
 #include "tests/support/gl_test_env.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 #include "sdk/ffglex_fbo.h"
 #include "sdk/ffglex_quad.h"
 #include "sdk/ffglex_scoped.h"

@@ -10,7 +10,7 @@
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
-#include "tests/host/gl_census.h"
+#include "host/gl_census.h"
 #include "tests/support/gl_test_env.h"
 #include "tests/support/texel_compare.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/perf/pass_split.h"
-#include "framework/perf/pass_times.h"
+#include "perf/pass_split.h"
+#include "perf/pass_times.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/perf/perf_line.h"
+#include "perf/perf_line.h"
 
 namespace {
 

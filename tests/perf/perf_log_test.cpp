@@ -19,7 +19,7 @@
 #include "shader_texts.h"
 #include "tests/framework/test_effect.h"
 #include "tests/support/gl_test_env.h"
-#include "framework/perf/perf_switch.h"
+#include "perf/perf_switch.h"
 
 namespace fs = std::filesystem;
 

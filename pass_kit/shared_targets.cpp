@@ -1,4 +1,4 @@
-#include "framework/shared_targets.h"
+#include "pass_kit/shared_targets.h"
 
 #include <algorithm>
 #include <vector>

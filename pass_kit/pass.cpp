@@ -1,4 +1,4 @@
-#include "framework/pass.h"
+#include "pass_kit/pass.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // once through their handles and turned into the switches and rates the
 // passes use. This is the only place that knows the thresholds.
 #pragma once
-#include "framework/frame_math.h"
-#include "framework/pass.h"
+#include "pass_kit/frame_math.h"
+#include "pass_kit/pass.h"
 
 namespace fxframe {
 

@@ -1,8 +1,8 @@
-#include "framework/perf/perf_log.h"
+#include "perf/perf_log.h"
 
 #include <cstdio>
 
-#include "framework/perf/perf_switch.h"
+#include "perf/perf_switch.h"
 #include "platform/platform.h"
 
 namespace fxperf {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/frame_math.h"
+#include "pass_kit/frame_math.h"
 #include "sdk/frame_clock.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/program_texts.h"
+#include "pass_kit/program_texts.h"
 
 #include "shader_texts.h"
 

@@ -1,4 +1,4 @@
-#include "framework/perf/perf_switch.h"
+#include "perf/perf_switch.h"
 
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "tests/host/gl_census.h"
+#include "host/gl_census.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "framework/perf/pass_times.h"
+#include "perf/pass_times.h"
 
 #include <cstdint>
 #include <cstdio>

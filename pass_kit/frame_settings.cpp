@@ -1,4 +1,4 @@
-#include "framework/frame_settings.h"
+#include "pass_kit/frame_settings.h"
 
 #include <algorithm>
 #include <cmath>

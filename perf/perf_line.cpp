@@ -1,4 +1,4 @@
-#include "framework/perf/perf_line.h"
+#include "perf/perf_line.h"
 
 #include <algorithm>
 #include <cstdio>

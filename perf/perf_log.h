@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/perf/perf_line.h"
+#include "perf/perf_line.h"
 #include "sdk/gl.h"
 
 namespace fxperf {

@@ -1,4 +1,4 @@
-#include "framework/perf/pass_split.h"
+#include "perf/pass_split.h"
 
 #include <cctype>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "framework/frame_settings.h"
+#include "pass_kit/frame_settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // costs nothing.
 #pragma once
 
-#include "framework/perf/pass_split.h"
+#include "perf/pass_split.h"
 
 namespace fxperf {
 
