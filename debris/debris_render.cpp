@@ -14,14 +14,15 @@ void DebrisSystem::refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad) {
   debrisReadSet = write;
 }
 
-namespace {
-constexpr int kBinTile = 16;  // pixels; the composite's tiles
-}
-
 bool DebrisSystem::ensureBins(const fxpass::Viewport& viewport) {
   const int w = (viewport.width + kBinTile - 1) / kBinTile, h = (viewport.height + kBinTile - 1) / kBinTile;
   if (binTarget.Exists() && binTarget.GetWidth() == w && binTarget.GetHeight() == h) return true;
   return binTarget.Create(w, h, GL_RGBA32F);  // re-made only when the output size changes
+}
+
+bool DebrisSystem::ensurePieceTarget() {
+  if (pieceTarget.Exists()) return true;
+  return pieceTarget.Create(DebrisState::kPieces, kPieceRows, GL_RGBA32F);  // made once
 }
 
 void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint framebuffer,
@@ -30,33 +31,11 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
   const auto& now = state.stages[debrisReadSet];
   const DebrisMaterial& m = kDebrisMaterials[row_];
   const float outW = float(viewport.width), outH = float(viewport.height);
-  // Without its target the bin pass is skipped: the full loop gives the same pixels.
-  const bool binned = useBins && debrisBinProgram.IsReady() && ensureBins(viewport);
-  if (binned) {
-    fxpass::run(binTarget, debrisBinProgram, quad,
-                {{"s0Tex", now[0].GetTextureID()},
-                 {"s1Tex", now[1].GetTextureID()},
-                 {"s2Tex", now[2].GetTextureID()},
-                 {"s3Tex", now[3].GetTextureID()}},
-                [&](ffglex::FFGLShader& p) {
-                  p.Set("lastDt", stepDt_);
-                  p.Set("aspect", aspect_);
-                  p.Set("mStretch", m.mStretch);
-                  p.Set("mExpand", m.mExpand);
-                  p.Set("mFlutA", m.mFlutA);
-                  p.Set("outSize", outW, outH);
-                });
-  }
-  const std::initializer_list<fxpass::Input> inputs = {{"fxTex", debrisTarget->target.GetTextureID()},
-                                                       {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
-                                                       {"s0Tex", now[0].GetTextureID()},
-                                                       {"s1Tex", now[1].GetTextureID()},
-                                                       {"s2Tex", now[2].GetTextureID()},
-                                                       {"s3Tex", now[3].GetTextureID()},
-                                                       {"binTex", binned ? binTarget.GetTextureID() : 0u}};
-  const auto uniforms = [&](ffglex::FFGLShader& p) {
-    p.Set("useBins", binned ? 1.0f : 0.0f);
+  // The material, step and clock of this frame, for every debris program
+  // that reads the pieces' values.
+  const auto materialUniforms = [&](ffglex::FFGLShader& p) {
     p.Set("outSize", outW, outH);
+    p.SetInt("binTile", kBinTile);
     p.Set("lastDt", stepDt_);
     p.Set("aspect", aspect_);
     p.Set("ptime", ptime);
@@ -70,7 +49,33 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
     p.Set("mFlutW", m.mFlutW);
     p.SetInt("mShape", m.mShape);
   };
-  ffglex::FFGLShader& program = shapePrograms.choose(m.mShape, debrisCompositeProgram);
+  // Without a target or program of its own the fast path steps aside: the
+  // full loop gives the same pixels.
+  const bool fast = useBins && debrisPieceProgram.IsReady() && debrisBinProgram.IsReady() && ensurePieceTarget() &&
+                    ensureBins(viewport);
+  if (fast) {
+    fxpass::run(pieceTarget, debrisPieceProgram, quad,
+                {{"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
+                 {"s0Tex", now[0].GetTextureID()},
+                 {"s1Tex", now[1].GetTextureID()},
+                 {"s2Tex", now[2].GetTextureID()},
+                 {"s3Tex", now[3].GetTextureID()}},
+                materialUniforms);
+    fxpass::run(binTarget, debrisBinProgram, quad, {{"pieceTex", pieceTarget.GetTextureID()}}, materialUniforms);
+  }
+  const std::initializer_list<fxpass::Input> inputs = {{"fxTex", debrisTarget->target.GetTextureID()},
+                                                       {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
+                                                       {"s0Tex", now[0].GetTextureID()},
+                                                       {"s1Tex", now[1].GetTextureID()},
+                                                       {"s2Tex", now[2].GetTextureID()},
+                                                       {"s3Tex", now[3].GetTextureID()},
+                                                       {"binTex", fast ? binTarget.GetTextureID() : 0u},
+                                                       {"pieceTex", fast ? pieceTarget.GetTextureID() : 0u}};
+  const auto uniforms = [&](ffglex::FFGLShader& p) {
+    p.Set("useBins", fast ? 1.0f : 0.0f);
+    materialUniforms(p);
+  };
+  ffglex::FFGLShader& program = fast ? shapePrograms.choose(m.mShape, debrisCompositeProgram) : debrisCompositeProgram;
   if (shapePrograms.warmUpPending) {
     // Each shape's program draws one pixel here, with this frame's inputs and
     // output, so a driver that finishes a program at its first draw does it

@@ -1,17 +1,22 @@
 #include "debris/debris_shape_programs.h"
 
-std::string debrisShapeText(const char* compositeText, unsigned shapes) {
-  const std::string text = compositeText;
-  const std::string define = "#define DEBRIS_SHAPES " + std::to_string(shapes) + "\n";
-  if (text.compare(0, 8, "#version") != 0) return define + text;
-  const size_t eol = text.find('\n');
-  if (eol == std::string::npos) return text + "\n" + define;
-  return text.substr(0, eol + 1) + define + text.substr(eol + 1);
+std::string debrisProgramText(const char* text, const char* pieceValuesText, const std::string& defines) {
+  const std::string all = text;
+  const std::string inserted = defines + pieceValuesText + "\n";
+  if (all.compare(0, 8, "#version") != 0) return inserted + all;
+  const size_t eol = all.find('\n');
+  if (eol == std::string::npos) return all + "\n" + inserted;
+  return all.substr(0, eol + 1) + inserted + all.substr(eol + 1);
 }
 
-void DebrisShapePrograms::build(const char* vertexText, const char* compositeText) {
+std::string debrisShapeDefines(unsigned shapes) {
+  return "#define DEBRIS_FETCH_PIECES\n#define DEBRIS_SHAPES " + std::to_string(shapes) + "\n";
+}
+
+void DebrisShapePrograms::build(const char* vertexText, const char* compositeText, const char* pieceValuesText) {
   for (int s = 0; s < kShapes; ++s)
-    if (!programs[s].IsReady()) programs[s].Compile(vertexText, debrisShapeText(compositeText, 1u << s));
+    if (!programs[s].IsReady())
+      programs[s].Compile(vertexText, debrisProgramText(compositeText, pieceValuesText, debrisShapeDefines(1u << s)));
   warmUpPending = true;
 }
 

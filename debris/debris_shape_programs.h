@@ -1,10 +1,12 @@
 // The composite's programs for one shape each. The general composite takes
 // the shape as the integer uniform `mShape` and holds the code of all nine;
 // these are the same text with DEBRIS_SHAPES naming one shape, so the other
-// shapes' bodies are left out while every branch stays. Every material has one
-// shape, so the program of that shape gives the pixels of the general one, and
-// on a GPU that runs both sides of every branch (llvmpipe) a pixel no longer
-// pays for eight shapes' code on every piece it visits.
+// shapes' bodies are left out while every branch stays, and with
+// DEBRIS_FETCH_PIECES, so each piece's values come from the piece pass. Every
+// material has one shape, so the program of that shape gives the pixels of
+// the general one, and on a GPU that runs both sides of every branch
+// (llvmpipe) a pixel no longer pays for eight shapes' code, nor for the
+// values of a piece, on every piece it visits.
 //
 // They are made with the other debris programs, on the frame debris first
 // turns on, and that frame's composite draws each of them once, so a later
@@ -16,9 +18,12 @@
 
 #include "sdk/ffglex_shader.h"
 
-// The composite text with "#define DEBRIS_SHAPES <shapes>" (bit k: shape k)
-// after its version line (first, when it has none).
-std::string debrisShapeText(const char* compositeText, unsigned shapes);
+// A debris program's text: its version line, then `defines`, then the piece
+// values text, then the rest of `text` (defines and values first when it has
+// no version line).
+std::string debrisProgramText(const char* text, const char* pieceValuesText, const std::string& defines = "");
+// The fetching composite's defines for `shapes` (bit k: shape k).
+std::string debrisShapeDefines(unsigned shapes);
 
 class DebrisShapePrograms {
  public:
@@ -26,7 +31,7 @@ class DebrisShapePrograms {
 
   // Compiles the programs not made yet; a failure leaves that shape to the
   // general program.
-  void build(const char* vertexText, const char* compositeText);
+  void build(const char* vertexText, const char* compositeText, const char* pieceValuesText);
   // The program of `shape` when it is made and `enabled`, else `general`.
   ffglex::FFGLShader& choose(int shape, ffglex::FFGLShader& general);
   void release();

@@ -9,6 +9,8 @@ DebrisProgramTexts defaultDebrisProgramTexts() {
   t.atlas = shader_text::debris_atlas;
   t.composite = shader_text::debris_composite;
   t.bin = shader_text::debris_bin;
+  t.piece = shader_text::debris_piece;
+  t.pieceValues = shader_text::debris_piece_values;
   return t;
 }
 
@@ -16,23 +18,27 @@ bool debrisBinsWanted() { return platform::envValue("FX_DEBRIS_BINS") != "0"; }
 
 bool DebrisSystem::buildPrograms() {
   if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady() &&
-      debrisBinProgram.IsReady())
+      debrisBinProgram.IsReady() && debrisPieceProgram.IsReady())
     return true;
   if (debrisCompileFailed) return false;
-  const bool ok = texts.simulation && texts.composite && texts.atlas && texts.bin &&
-                  debrisSimProgram.Compile(shader_text::passthrough_vertex, texts.simulation) &&
-                  debrisCompositeProgram.Compile(shader_text::passthrough_vertex, texts.composite) &&
-                  debrisAtlasProgram.Compile(shader_text::passthrough_vertex, texts.atlas) &&
-                  debrisBinProgram.Compile(shader_text::passthrough_vertex, texts.bin);
+  const char* vs = shader_text::passthrough_vertex;
+  const bool ok =
+      texts.simulation && texts.composite && texts.atlas && texts.bin && texts.piece && texts.pieceValues &&
+      debrisSimProgram.Compile(vs, texts.simulation) &&
+      debrisCompositeProgram.Compile(vs, debrisProgramText(texts.composite, texts.pieceValues)) &&
+      debrisAtlasProgram.Compile(vs, texts.atlas) &&
+      debrisBinProgram.Compile(vs, debrisProgramText(texts.bin, texts.pieceValues)) &&
+      debrisPieceProgram.Compile(vs, debrisProgramText(texts.piece, texts.pieceValues));
   if (!ok) {
     debrisSimProgram.FreeGLResources();
     debrisCompositeProgram.FreeGLResources();
     debrisAtlasProgram.FreeGLResources();
     debrisBinProgram.FreeGLResources();
+    debrisPieceProgram.FreeGLResources();
     debrisCompileFailed = true;  // off until the GL resources are torn down
     return false;
   }
-  shapePrograms.build(shader_text::passthrough_vertex, texts.composite);
+  shapePrograms.build(vs, texts.composite, texts.pieceValues);
   return true;
 }
 
@@ -54,10 +60,12 @@ void DebrisSystem::releaseDebris() {
   debrisCompositeProgram.FreeGLResources();
   debrisAtlasProgram.FreeGLResources();
   debrisBinProgram.FreeGLResources();
+  debrisPieceProgram.FreeGLResources();
   shapePrograms.release();
   releaseSharedTarget(debrisTarget);
   state.release();
   binTarget.Release();
+  pieceTarget.Release();
   debrisWidth = debrisHeight = 0;
   debrisCompileFailed = false;
 }

@@ -16,13 +16,16 @@
 #include "sdk/ffglex_quad.h"
 #include "sdk/ffglex_shader.h"
 
-// The fragment texts of the four debris programs (the vertex text is the
-// framework's pass-through one).
+// The fragment texts of the debris programs (the vertex text is the
+// framework's pass-through one). The piece pass, the bins and the composite
+// are each assembled with the piece values text after their version line.
 struct DebrisProgramTexts {
   const char* simulation = nullptr;
   const char* atlas = nullptr;
   const char* composite = nullptr;
   const char* bin = nullptr;
+  const char* piece = nullptr;
+  const char* pieceValues = nullptr;
 };
 DebrisProgramTexts defaultDebrisProgramTexts();
 
@@ -62,8 +65,10 @@ class DebrisSystem {
   // makes the write half the current one.
   void refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad);
   // Draws effect picture and pieces into `framebuffer` at `viewport`. With
-  // `useBins` (the default) a small pass first lists per 16 x 16 screen tile
-  // the pieces that may touch it, so each pixel visits only those; the
+  // `useBins` (the default) the piece pass first computes each piece's values
+  // once, a small pass lists per screen tile of kBinTile pixels the pieces
+  // that may touch it, and the composite fetches those values for only those
+  // pieces; without, the full loop: every pixel computes every piece. The
   // pixels are the same either way.
   void compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint framebuffer, const fxpass::Viewport& viewport);
 
@@ -71,10 +76,14 @@ class DebrisSystem {
   // stay, the next active frame starts with every piece free.
   void releaseDebris();
 
-  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram, debrisBinProgram;
+  static constexpr int kBinTile = 8;       // pixels per side of a bin's tile
+  static constexpr int kPieceRows = 10;    // texels of values per piece
+
+  ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram, debrisBinProgram, debrisPieceProgram;
   DebrisShapePrograms shapePrograms;  // the composite for one shape each; the same pixels
   DebrisState state;
-  ffglex::FFGLFBO binTarget;  // one texel per screen tile of the composite
+  ffglex::FFGLFBO binTarget;    // one texel per screen tile of the composite
+  ffglex::FFGLFBO pieceTarget;  // 96 x kPieceRows values, RGBA32F
   // On unless FX_DEBRIS_BINS is "0" when the instance is made (for measuring
   // the full loop); the pixels are the same either way.
   bool useBins = debrisBinsWanted();
@@ -88,6 +97,7 @@ class DebrisSystem {
  private:
   bool buildPrograms();
   bool ensureBins(const fxpass::Viewport& viewport);
+  bool ensurePieceTarget();
   // What the simulation of this frame used; the atlas and the composite use the same.
   float stepDt_ = 1.0f / 60.0f;
   float aspect_ = 1.7778f;

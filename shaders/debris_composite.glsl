@@ -5,23 +5,26 @@
 // by its depth, and lays everything over and under the effect picture in
 // premultiplied alpha. Writes the finished colour of every pixel.
 //
-// With `useBins` on, a pixel visits only the pieces its 16 x 16 screen tile
-// may see (`binTex`, from the bin pass: pieces 24k .. 24k+23 as the bits of
-// channel k), in the same order; without, it visits all 96.
+// The piece values text (its uniforms, helpers and DebrisPiece) is assembled
+// after the version line. Two forms of one text:
+// - the full loop (no define): every pixel visits all 96 pieces and computes
+//   each piece's values itself;
+// - with DEBRIS_FETCH_PIECES, a pixel fetches the values the piece pass wrote
+//   once this frame, and with `useBins` on visits only the pieces its screen
+//   tile may see (`binTex`, from the bin pass: pieces 24k .. 24k+23 as the
+//   bits of channel k), in the same order.
+// Both give the same bits: the same expressions, in the same order, on the
+// same inputs; a piece a tile leaves out would have stayed below the
+// coverage at which the loop drops it.
 //
-// Compiled with DEBRIS_SHAPES defined after the version line (bit k: shape k),
-// the program holds the code of those shapes only, for materials of one of
-// them: a GPU that runs both sides of every branch no longer pays for the
-// others.
+// Compiled with DEBRIS_SHAPES defined (bit k: shape k), the program holds the
+// code of those shapes only, for materials of one of them: a GPU that runs
+// both sides of every branch no longer pays for the others.
 uniform sampler2D fxTex;     // the effect picture, premultiplied
 uniform sampler2D binTex;
 uniform float useBins;
 uniform vec2 outSize;        // the viewport's size in pixels
-uniform sampler2D atlasTex;  // 12 x 8 tiles of birth snapshots
-uniform sampler2D s0Tex, s1Tex, s2Tex, s3Tex;
-uniform float lastDt, aspect, ptime;
-uniform float mLife, mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
-uniform int mShape;
+uniform int binTile;         // pixels per side of a bin's tile
 // A program for some shapes (DEBRIS_SHAPES, a mask of them) keeps every branch
 // on `mShape` and leaves only the other shapes' bodies empty: the values of
 // its shapes leave their branch the way they do in the general program, so
@@ -32,41 +35,63 @@ uniform int mShape;
 in vec2 uv;
 out vec4 fragColor;
 
-const float DCAM = 2.0;  // camera distance in front of the performer, frame heights
-const vec3 Lk = vec3(-0.4472, 0.6202, 0.6202);  // the key light of the relief shading
-const vec3 kView = vec3(0.0, 0.0, 1.0);
-
-float h21(float a, float b)
+DebrisPiece debrisPiece(int i)
 {
-	vec2 p = fract(vec2(a, b) * vec2(123.34, 456.21));
-	p += dot(p, p + 45.32);
-	return fract(p.x * p.y);
+#ifdef DEBRIS_FETCH_PIECES
+	return debrisFetchPiece(i);
+#else
+	return debrisPieceValues(i);
+#endif
 }
-
-vec3 unpm(vec4 c, vec3 d) { return c.a > 1e-3 ? c.rgb / c.a : d; }
-
-float satan(float y, float x) { return abs(x) + abs(y) < 1e-20 ? 0.0 : atan(y, x); }
-
-vec4 atlasAt(vec2 tile, vec2 q) { return texture(atlasTex, (tile + q) / vec2(12.0, 8.0)); }
 
 void main()
 {
 	vec4 f = texture(fxTex, uv);
 	vec2 P = vec2(uv.x * aspect, uv.y);
-	vec2 C = vec2(aspect * 0.5, 0.5);
 	vec4 front = vec4(0.0), back = vec4(0.0);
 	float floorShadow = 0.0;
 	vec3 glowF = vec3(0.0), glowB = vec3(0.0);
 	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
 
-	// Light bounced from the effect around this pixel, the same for every
-	// piece: fetched once, by the first piece that needs it.
-	bool envReady = false;
-	vec3 env = vec3(0.0);
-
 	const float kAllPieces = 16777215.0;  // 24 bits set
 	vec4 bins = vec4(kAllPieces);
-	if (useBins > 0.5) bins = texelFetch(binTex, ivec2(uv * outSize) / 16, 0);
+	if (useBins > 0.5) bins = texelFetch(binTex, ivec2(uv * outSize) / binTile, 0);
+
+	// Contact shadows on the floor, for pieces near it: a maximum, so the
+	// order of the pieces does not matter, and only the bottom rows pay.
+	if (uv.y < 0.08)
+	{
+		for (int word = 0; word < 4; ++word)
+		{
+			uint bits = uint(bins[word]);
+			while (bits != 0u)
+			{
+				int i = word * 24 + findLSB(bits);
+				bits &= bits - 1u;
+				DebrisPiece v = debrisPiece(i);
+				float hgt = v.posY - 0.03;
+				if (hgt < 0.2)
+				{
+					vec2 sp = vec2(P.x - v.cp.x, (P.y - 0.03) * 5.0);
+					float alive = v.life >= 0.001 ? 1.0 : 0.0;
+					floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(v.sz0 * v.sz0 * 2.0, 1e-6)) *
+					                                   exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
+				}
+			}
+		}
+	}
+
+	// Light bounced from the effect around this pixel and up from the floor,
+	// the same for every piece: fetched once.
+	vec3 env = vec3(0.0), floorBase = vec3(0.0);
+	if (bins != vec4(0.0))
+	{
+		vec2 ox = vec2(0.05 / aspect, 0.0), oy = vec2(0.0, 0.05);
+		vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
+		env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
+		floorBase = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25;
+	}
+
 	for (int word = 0; word < 4; ++word)
 	{
 		uint bits = uint(bins[word]);
@@ -74,74 +99,33 @@ void main()
 		{
 			int i = word * 24 + findLSB(bits);
 			bits &= bits - 1u;
-			ivec2 texel = ivec2(i, 0);
-			vec4 s0 = texelFetch(s0Tex, texel, 0);
-			vec4 s2 = texelFetch(s2Tex, texel, 0);
-			vec4 s3 = texelFetch(s3Tex, texel, 0);
-			float z = s3.x;
-			float persp = DCAM / max(DCAM + z, 0.35);  // nearer pieces are bigger
-			vec2 cp = C + (vec2(s0.x * aspect, s0.y) - C) * persp;
-			vec2 vP = vec2(s0.z * aspect, s0.w) * persp;
-			float spd = length(vP);
-			float sz0 = s2.x * persp;
-			float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-			vec2 dp0 = P - cp;
-
-			// Contact shadow on the floor, for pieces near it.
-			float hgt = s0.y - 0.03;
-			if (hgt < 0.2 && uv.y < 0.08)
-			{
-				vec2 sp = vec2(P.x - cp.x, (P.y - 0.03) * 5.0);
-				float alive = texelFetch(s1Tex, texel, 0).x >= 0.001 ? 1.0 : 0.0;
-				floorShadow = max(floorShadow,
-				                  exp(-dot(sp, sp) / max(sz0 * sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
-			}
-
-			if (dot(dp0, dp0) > ext * ext) continue;
-			vec4 s1 = texelFetch(s1Tex, texel, 0);
-			float life = s1.x;
+			DebrisPiece v = debrisPiece(i);
+			vec2 dp0 = P - v.cp;
+			if (dot(dp0, dp0) > v.ext * v.ext) continue;
+			float life = v.life;
 			if (life <= 0.0) continue;
 
-			float fi = float(i);
-			float age = (1.0 - life) * mLife;
-			float ph = s2.y;
-			float endB = 1.0 - smoothstep(0.0, 0.5, life);  // melts into a blur at the end
-			float sz = sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
-
-			vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
-			vec2 dp = dp0 - fl;
+			float ph = v.ph;
+			float endB = v.endB;
+			float sz = v.sz;
+			float fore = v.fore;
+			vec2 dp = dp0 - vec2(v.flx, 0.0);
 
 			// One frame of shutter squeezes the shape along its travel.
-			float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
-			if (spd > 1e-4 && mShape != 3 && mShape != 6)
+			if (v.spd > 1e-4 && mShape != 3 && mShape != 6)
 			{
-				vec2 e = vP / spd;
-				dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
+				vec2 e = v.e;
+				dp -= e * dot(dp, e) * v.squeeze;
 			}
-			if (mQuant > 0.5)
-			{
-				float q = max(sz, 0.004);
-				dp = P - (floor(cp / q) + 0.5) * q;
-			}
+			if (mQuant > 0.5) dp = P - v.snap;
 
-			float ang = s1.z + (mFlutW > 0.0 ? 0.7 * sin(mFlutW * age + ph * 1.3) : 0.0);
-			float tilt = s3.z + (mFlutW > 0.0 ? 0.9 * sin(mFlutW * 0.7 * age + ph) : 0.0);
-			float ct = cos(tilt);
-			float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);  // edge-on pieces are foreshortened
-			float ca = cos(ang), sa = sin(ang);
+			float ca = v.ca, sa = v.sa;
 			vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
 			vec2 lf = vec2(l.x / fore, l.y);
 
-			vec3 n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
-			float dif = abs(dot(n, Lk));
-			float backside = ct < 0.0 ? 0.62 : 1.0;
-			if (!envReady)
-			{
-				vec2 ox = vec2(0.05 / aspect, 0.0), oy = vec2(0.0, 0.05);
-				vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
-				env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
-				envReady = true;
-			}
+			vec3 n = v.n;
+			float dif = v.dif;
+			float backside = v.backside;
 
 			vec2 tile = vec2(float(i % 12), float(i / 12));
 			vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
@@ -164,9 +148,8 @@ void main()
 			{
 #if DEBRIS_SHAPES & (1 << 1)
 				// Faceted polygon of 3 to 5 sides; the cut edge catches light.
-				float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
 				float th = satan(lf.y, lf.x) + ph;
-				float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
+				float rp = v.shapeA.x / cos(mod(th, v.shapeA.y) - v.shapeA.z);
 				float r = length(lf);
 				m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
 				thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
@@ -190,12 +173,12 @@ void main()
 			{
 #if DEBRIS_SHAPES & (1 << 3)
 				// Droplet: a small clear sphere with a bright rim that reflects the room.
-				vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
+				vec2 e = v.e;
 				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-				q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+				q.x /= v.shapeA.x;
 				float r = length(q);
 				m = 1.0 - smoothstep(0.85, 1.0, r);
-				vec3 body = unpm(atlasAt(tile, vec2(0.5)), vec3(0.6));
+				vec3 body = v.shapeC.rgb;
 				vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
 				float fr = pow(1.0 - nd.z, 3.0);
 				vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
@@ -216,9 +199,7 @@ void main()
 			{
 #if DEBRIS_SHAPES & (1 << 4)
 				// Gas puff: three soft lobes rolling around each other.
-				float rot = age * (0.6 + 0.4 * fract(ph));
-				vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
-				vec2 o2 = vec2(cos(ph * 1.7 - rot), sin(ph * 1.7 - rot)) * 0.4;
+				vec2 o1 = v.shapeA.xy, o2 = v.shapeA.zw;
 				float r = length(l);
 				vec2 d1 = l - o1, d2 = l - o2;
 				m = (exp(-r * r * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
@@ -231,11 +212,10 @@ void main()
 #if DEBRIS_SHAPES & (1 << 5)
 				// Light point: a core with a four-pointed cross.
 				float r = length(l);
-				float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
 				m = (exp(-r * r * 14.0) +
 				     (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
-				    mix(1.0, tw, mTwinkle);
-				c = vec4(mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+				    v.shapeA.x;
+				c = v.shapeC;
 				emissive = 1.0;
 #endif
 			}
@@ -243,15 +223,13 @@ void main()
 			{
 #if DEBRIS_SHAPES & (1 << 6)
 				// Spark streak, cooling from white through orange to red.
-				vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
+				vec2 e = v.e;
 				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-				float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+				float len = v.shapeA.x;
 				float along = clamp(q.x / len, -1.0, 0.3);
 				m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-				m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
-				float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-				vec3 hot = mix(unpm(atlasAt(tile, vec2(0.5)), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
-				c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
+				m *= v.shapeA.y;
+				c = v.shapeC;
 				emissive = 1.0;
 #endif
 			}
@@ -260,14 +238,14 @@ void main()
 #if DEBRIS_SHAPES & (1 << 7)
 				// Grain.
 				m = 1.0 - smoothstep(0.7, 1.0, length(l));
-				c = vec4(unpm(atlasAt(tile, vec2(0.5)), vec3(0.7)) * (0.8 + 0.4 * h21(fi, 3.0)), 1.0);
+				c = v.shapeC;
 #endif
 			}
 			else
 			{
 #if DEBRIS_SHAPES & (1 << 8)
 				// Pixel block, blinking out in about 18 % of the 1/15-second slots.
-				if (h21(fi, floor(ptime * 15.0)) < 0.18) continue;
+				if (v.shapeA.x > 0.5) continue;
 				vec2 lq = dp / sz;
 				float edge = max(abs(lq.x), abs(lq.y));
 				m = edge <= 0.7 ? 1.0 : 0.0;
@@ -280,28 +258,26 @@ void main()
 			{
 				// Lit like a small object: key light, the room around it, the floor below.
 				vec3 alb = unpm(c, vec3(0.5));
-				float nearFloor = exp(-max(s0.y - 0.03, 0.0) * 10.0);
-				vec3 floorBounce = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25 * nearFloor;
+				vec3 floorBounce = floorBase * v.nearFloor;
 				vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
 				col = mix(col, col * 0.55, thick);  // the side face is in shade
-				if (shiny) col += 0.8 * pow(max(dot(reflect(-Lk, n), kView), 0.0), 40.0);
+				if (shiny) col += v.spec;
 				c = vec4(min(col, vec3(1.0)) * c.a, c.a);
 			}
-			c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
+			c.rgb *= v.variety;
 
-			if (mShape == 4) m /= pow(1.0 + mExpand * (1.0 - life), 2.0);  // a gas keeps its mass over a bigger area
+			if (mShape == 4) m /= v.shapeC.x;  // a gas keeps its mass over a bigger area
 			if (mShape == 5) m += 0.18 / (1.0 + dot(l, l) * 10.0);          // an inverse-square halo
 
 			float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
 			m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
 
-			float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-			m *= 1.0 - dof * 0.35;
-			if (z > 0.0) c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);  // far pieces are dimmer
-			m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+			m *= v.dofF;
+			if (v.z > 0.0) c.rgb *= v.dim;  // far pieces are dimmer
+			m *= v.fade;
 			if (m <= 0.001) continue;
 
-			bool isFront = z < -0.05;  // flying at the camera, it passes in front of the performer
+			bool isFront = v.z < -0.05;  // flying at the camera, it passes in front of the performer
 			if (emissive > 0.0)
 			{
 				vec3 glow = c.rgb * m * emissive;

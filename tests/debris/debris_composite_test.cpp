@@ -221,45 +221,38 @@ int differingChannels(const Image& a, const Image& b) {
   return differing;
 }
 
-// The binned composite must give the very same floats as the loop over every
-// piece, at an output size that does not divide into whole tiles.
-TEST(DebrisCompositeBins, BinnedIsTheFullLoopPixelForPixel) {
-  REQUIRE_GL();
-  constexpr int w = 150, h = 77;
-  debristest::DebrisRig rig(w, h);
-  ASSERT_TRUE(rig.ok());
-  for (int row = 0; row < kDebrisMaterialCount; ++row) {
-    prepareEveryPieceAlive(rig, row);
-    rig.system.useBins = true;
-    const Image binned = rig.composite();
-    rig.system.useBins = false;
-    const Image full = rig.composite();
-    rig.system.useBins = true;
-    EXPECT_EQ(differingChannels(binned, full), 0) << "row " << row;
-    EXPECT_TRUE(rig.system.binTarget.Exists());
-    EXPECT_EQ(rig.system.binTarget.GetWidth(), (w + 15) / 16);
-  }
-}
-
-// Each material drawn by its shape's own program gives the very same floats
-// as the general program, binned or not; every shape has its program.
-TEST(DebrisCompositeShapes, EachShapesProgramIsTheGeneralProgramPixelForPixel) {
+// The composite as it runs (each piece's values from the piece pass, the
+// pieces a tile may see, the shape's own program) must give the very same
+// floats as the full loop (every pixel computes all 96 pieces itself), for
+// every material, at an output size that does not divide into whole tiles;
+// and so must the general program on the fast path's bins and values. The
+// pieces cover the frame's edges and beyond, the floor, both sides of the
+// performer and every part of their lives.
+TEST(DebrisCompositeFastPath, IsTheFullLoopPixelForPixel) {
   REQUIRE_GL();
   constexpr int w = 150, h = 77;
   debristest::DebrisRig rig(w, h);
   ASSERT_TRUE(rig.ok());
   for (const ffglex::FFGLShader& p : rig.system.shapePrograms.programs) EXPECT_TRUE(p.IsReady());
-  for (int row = 0; row < kDebrisMaterialCount; ++row)
-    for (const bool bins : {true, false}) {
-      prepareEveryPieceAlive(rig, row);
-      rig.system.useBins = bins;
-      rig.system.shapePrograms.enabled = false;
-      const Image general = rig.composite();
-      rig.system.shapePrograms.enabled = true;
-      const Image own = rig.composite();
-      EXPECT_EQ(differingChannels(general, own), 0) << "row " << row << (bins ? ", binned" : ", full loop");
-    }
-  rig.system.useBins = true;
+  for (int row = 0; row < kDebrisMaterialCount; ++row) {
+    prepareEveryPieceAlive(rig, row);
+    rig.system.useBins = false;
+    const Image full = rig.composite();
+    rig.system.useBins = true;
+    const Image fast = rig.composite();
+    rig.system.shapePrograms.enabled = false;
+    const Image general = rig.composite();
+    rig.system.shapePrograms.enabled = true;
+    EXPECT_EQ(differingChannels(fast, full), 0) << "row " << row << ": the shape's program";
+    EXPECT_EQ(differingChannels(general, full), 0) << "row " << row << ": the general program, binned";
+    int shown = 0;  // pieces over the clear right half
+    for (int y = 0; y < h; ++y)
+      for (int x = w / 2; x < w; ++x) shown += full.at(x, y).w > 0.01f ? 1 : 0;
+    EXPECT_GT(shown, 200) << "row " << row << ": the pieces show";
+  }
+  EXPECT_TRUE(rig.system.binTarget.Exists());
+  EXPECT_EQ(rig.system.binTarget.GetWidth(), (w + DebrisSystem::kBinTile - 1) / DebrisSystem::kBinTile);
+  EXPECT_TRUE(rig.system.pieceTarget.Exists());
 }
 
 }  // namespace

@@ -182,4 +182,39 @@ TEST_F(DebrisThroughThePlugin, PiecesCarryOnAfterDebrisWasOffAndAfterASizeChange
   EXPECT_EQ(fresh[1].pixels, 0) << "the control: switched on with the body gone, there is nothing";
 }
 
+// Every material through the plugin: the composite as it runs against the
+// full loop (FX_DEBRIS_BINS=0 when the instance is made: every pixel computes
+// every piece, no bins, no piece pass), byte for byte in every frame, while
+// the body sheds pieces, then while they fly, land and reach the end of their
+// lives; "Material" moves on to the next one every other frame, so each of
+// the ten draws pieces in flight twice over. 64 x 36 does not divide into
+// whole tiles.
+TEST_F(DebrisThroughThePlugin, EveryMaterialIsTheFullLoopByteForByte) {
+  host::HostSession full(lib_), fast(lib_);
+  testenv::setEnv("FX_DEBRIS_BINS", "0");
+  open(full, kGasFire, {});
+  testenv::setEnv("FX_DEBRIS_BINS", nullptr);
+  open(fast, kGasFire, {});
+  host::InputTexture input;
+  double t = 5.0;
+  std::vector<int> differing(12, 0), withPieces(12, 0);
+  for (int f = 0; f < kMoving + 20; ++f) {
+    const bool gone = f >= kMoving;
+    const int material = 2 + (f / 2) % 10;
+    for (host::HostSession* s : {&full, &fast}) lib_.setParameter(s->instance(), param("Material"), float(material));
+    t += gone ? kLongStep / 2.0 : kFrame;
+    input.upload(kW, kH, picture(kW, kH, f, gone));
+    ASSERT_EQ(full.process(&input, t), FF_SUCCESS);
+    ASSERT_EQ(fast.process(&input, t), FF_SUCCESS);
+    const std::vector<uint8_t> a = full.output().read(), b = fast.output().read();
+    differing[size_t(material)] += a == b ? 0 : 1;
+    withPieces[size_t(material)] += gone && drawn(a, kW, kH).pixels > 0 ? 1 : 0;
+  }
+  for (int material = 2; material <= 11; ++material) {
+    EXPECT_EQ(differing[size_t(material)], 0) << "material " << material << ": frames that differ";
+    EXPECT_GT(withPieces[size_t(material)], 0) << "material " << material << ": pieces drawn once the body has gone";
+  }
+  for (host::HostSession* s : {&full, &fast}) EXPECT_TRUE(s->violations().empty()) << s->violationText();
+}
+
 }  // namespace
