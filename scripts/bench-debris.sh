@@ -88,7 +88,7 @@ if [ $doDemo = 1 ]; then
       cpu=$(stats "$cpus") wall=$(stats "$walls")
       med=${cpu#*/}
       [ "$m" = None ] && noneCpu=$med
-      ratio=$(awk -v a="$med" -v b="$noneCpu" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')
+      ratio=$(awk -v a="$med" -v b="$noneCpu" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
       printf '%-11s %17s %19s %12s\n' "$label" "$cpu" "$wall" "$ratio" | tee -a "$table"
     done
   done
