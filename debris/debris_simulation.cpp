@@ -25,14 +25,16 @@ void setSimulationMaterial(ffglex::FFGLShader& p, const DebrisMaterial& m) {
 
 }  // namespace
 
+float debrisSeed(uint32_t frame) { return float(frame % 9973u) * 0.61803f + 1.0f; }
+
 void DebrisSystem::simulateDebris(const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in) {
   if (!debrisSimProgram.IsReady() || !state.exists() || !debrisTarget) return;
   aspect_ = debrisHeight < 1 ? 1.7778f : float(debrisWidth) / float(debrisHeight);
   stepDt_ = in.dt;
   row_ = in.materialRow < 0 ? 0 : in.materialRow >= kDebrisMaterialCount ? kDebrisMaterialCount - 1 : in.materialRow;
   ptime = std::fmod(ptime + in.dt, 4096.0f);
-  ++debrisFrame;
-  const float seed = float(uint32_t(debrisFrame) % 9973u) * 0.61803f + 1.0f;
+  ++debrisFrame;  // wraps at 2^32
+  const float seed = debrisSeed(debrisFrame);
   const DebrisMaterial& m = kDebrisMaterials[row_];
   const auto& read = state.stages[debrisReadSet];
   auto& write = state.stages[1 - debrisReadSet];

@@ -32,6 +32,10 @@ DebrisProgramTexts defaultDebrisProgramTexts();
 // False when the environment variable FX_DEBRIS_BINS is "0".
 bool debrisBinsWanted();
 
+// The simulation's seed uniform for the step whose counter (after its
+// increment) is `frame`: (frame mod 9973) x 0.61803 + 1.
+float debrisSeed(uint32_t frame);
+
 // What the frame driver hands to the debris passes of one frame.
 struct DebrisFrameInputs {
   float dt = 1.0f / 60.0f;
@@ -88,7 +92,9 @@ class DebrisSystem {
   // the full loop); the pixels are the same either way.
   bool useBins = debrisBinsWanted();
   SharedTarget* debrisTarget = nullptr;
-  int32_t debrisFrame = 0;
+  // Simulated steps, never reset: unsigned, so it wraps from 2^32 - 1 to 0
+  // as defined arithmetic, and every value below 2^31 is the signed count's.
+  uint32_t debrisFrame = 0;
   float ptime = 0.0f;  // the particle clock, seconds, wrapped at 4096
   int32_t debrisReadSet = 0;
   int32_t debrisWidth = 0, debrisHeight = 0;

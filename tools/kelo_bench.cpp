@@ -10,7 +10,7 @@
 // With the plugin's pass timer on (FX_PASS_TIMES, set here before the plugin
 // loads), the GPU time of each stage is read from the plugin's own summary
 // lines on standard error, giving the share of the frame the analysis takes.
-// Then the debris row (below), unless --no-debris.
+// Then the debris rows (below), one per material, unless --no-debris.
 //
 // --split sets FX_PASS_TIMES=cpu instead: the plugin finishes each pass group
 // with glFinish and charges it the process CPU time it took; the bench prints
@@ -18,6 +18,7 @@
 //
 //   kelo_bench [--plugin FILE] [--frames N] [--runs N] [--sizes 1280x720,1920x1080,3840x2160] [--set NAME=VALUE]...
 //              [--no-debris] [--no-scope] [--split] [--debris-windows N] [--debris-unbinned]
+//              [--materials all|LABEL,...] [--debris-sizes 1280x720,1920x1080] [--debris-only]
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -221,19 +222,33 @@ std::vector<Size> parseSizes(const std::string& text) {
   return sizes;
 }
 
-// ---- debris row -------------------------------------------------------------
-// Debris at work: Material "Auto", Debris 1, a person scope, and an opaque disc
-// with an alpha matte moving across a clear frame, so pieces keep being born
-// and are alive while measured. Stage times come from the plugin's pass timer:
-// "main" is the effect, "debris" the simulation, the atlas, the bins and the
-// composite. The simulation and the atlas do not depend on the output size,
-// so their cost is read at a 64x36 output and the composite is the rest.
-// Each size runs --debris-windows windows of 30 frames (default 3); min and
-// median of the windows. The second of motion that brings the pieces to life
-// runs at 160x90 (a resize keeps the pieces), then three frames at the
-// measured size. With --debris-unbinned the rows are measured again with the
-// plugin's screen-tile bins off (FX_DEBRIS_BINS=0, read when an instance is
-// made): the composite's full loop over all 96 pieces, same pixels.
+// "min/median" of a list, in a field of `width` characters.
+std::string minMedian(const std::vector<double>& v, int decimals, int width) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f/%.*f", decimals, minOf(v), decimals, medianOf(v));
+  char field[80];
+  std::snprintf(field, sizeof field, "%*s", width, text);
+  return field;
+}
+
+// ---- debris rows ------------------------------------------------------------
+// Debris at work: Debris 1, a person scope, and an opaque disc with an alpha
+// matte moving across a clear frame, so pieces keep being born and are alive
+// while measured; then --set, then the row's "Material" (one row per material:
+// the --set one, each of --materials, else "Auto"). Stage times come from the
+// plugin's pass timer: "main" is the effect, "debris" the simulation, the
+// atlas, the bins and the composite. The simulation and the atlas do not
+// depend on the output size, so their cost is read at a 64x36 output and the
+// composite is the rest. Each row runs --debris-windows windows of 30 frames
+// (default 3); min and median of the windows. The second of motion that
+// brings the pieces to life runs at 160x90 (a resize keeps the pieces), then
+// three frames at the measured size. The same scene with "Material" "None"
+// gives the frame without debris, and in that run the window after those
+// windows turns the row's material on at its first frame: its longest frame
+// is the one a host feels when debris turns on. With --debris-unbinned the
+// rows are measured again with the plugin's screen-tile bins off
+// (FX_DEBRIS_BINS=0, read when an instance is made): the composite's full
+// loop over all 96 pieces, same pixels.
 
 std::vector<uint8_t> movingDisc(uint32_t w, uint32_t h, int frame) {
   std::vector<uint8_t> px(size_t(w) * h * 4, 0);
@@ -252,33 +267,99 @@ std::vector<uint8_t> movingDisc(uint32_t w, uint32_t h, int frame) {
   return px;
 }
 
+// The live pieces of the one debris state in the context, read back between
+// frames, never inside a timed one (the plugin itself reads nothing back).
+// The bench sees only GL names: it finds the state's eight 96x1 RGBA32F stage
+// textures by probing every name below a fresh one (Mesa hands names out in
+// increasing order, as the host's census relies on). A state makes them in
+// the order half A stages 0 to 3, half B stages 0 to 3, so in name order the
+// second and the sixth hold the lives (stage 1, x; above 0 is alive). The
+// current half is the newer one: every piece alive in both halves is one step
+// older there, and with none alive in both, the newer half's live pieces were
+// all born in its step (life exactly 1). -1 when it cannot be told.
+int livePieces() {
+  GLint activeUnit = GL_TEXTURE0, bound = 0, packBuffer = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint fresh = 0;
+  glGenTextures(1, &fresh);
+  std::vector<GLuint> stages;
+  for (GLuint n = 1; n < fresh + 64; ++n) {
+    if (n == fresh || !glIsTexture(n)) continue;
+    glBindTexture(GL_TEXTURE_2D, n);
+    if (glGetError() != GL_NO_ERROR) continue;  // a texture of another kind
+    GLint w = 0, h = 0, format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    if (w == 96 && h == 1 && format == GL_RGBA32F) stages.push_back(n);
+  }
+  std::vector<float> life[2] = {std::vector<float>(96 * 4, 0.0f), std::vector<float>(96 * 4, 0.0f)};
+  if (stages.size() == 8)
+    for (int half = 0; half < 2; ++half) {
+      glBindTexture(GL_TEXTURE_2D, stages[size_t(1 + 4 * half)]);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, life[half].data());
+    }
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  glDeleteTextures(1, &fresh);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+  glActiveTexture(GLenum(activeUnit));
+  if (stages.size() != 8) return -1;
+
+  int alive[2] = {0, 0}, agedIn[2] = {0, 0};
+  bool allNewborn[2] = {true, true};
+  for (size_t i = 0; i < 96; ++i) {
+    const float a = life[0][4 * i], b = life[1][4 * i];
+    for (int half = 0; half < 2; ++half) {
+      const float l = half == 0 ? a : b;
+      alive[half] += l > 0.0f ? 1 : 0;
+      if (l > 0.0f && l != 1.0f) allNewborn[half] = false;
+    }
+    if (a > 0.0f && b > 0.0f) agedIn[a < b ? 0 : 1] += a == b ? 0 : 1;
+  }
+  if (agedIn[0] != agedIn[1]) return alive[agedIn[0] > agedIn[1] ? 0 : 1];
+  if (alive[0] == alive[1]) return alive[0];
+  if (allNewborn[0] != allNewborn[1]) return alive[allNewborn[0] ? 0 : 1];
+  return -1;
+}
+
 struct DebrisWindow {
   double wallMs = 0, cpuMs = 0, mainMs = 0, debrisMs = 0;
   double firstFrameMs = 0;  // the frame debris turned on (programs made), at the warm-up size
+  int pieces = -1;          // live at the window's end
 };
 
-std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int windows) {
-  constexpr Size kWarmSize{160, 90};
-  constexpr int kFramesAtSize = 3;  // targets re-made at the measured size
+constexpr Size kDebrisWarmSize{160, 90};
+constexpr int kDebrisFramesAtSize = 3;  // targets re-made at the measured size
+
+void applyParameters(const host::PluginLibrary& lib, const host::HostSession& session,
+                     const std::vector<std::pair<int, float>>& params) {
+  for (const auto& p : params) lib.setParameter(session.instance(), uint32_t(p.first), p.second);
+}
+
+std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int windows,
+                                     const std::vector<std::pair<int, float>>& params) {
   host::HostSession session(lib);
-  if (!session.open(kWarmSize.w, kWarmSize.h)) {
-    std::fprintf(stderr, "instantiation failed at %ux%u\n", kWarmSize.w, kWarmSize.h);
+  if (!session.open(kDebrisWarmSize.w, kDebrisWarmSize.h)) {
+    std::fprintf(stderr, "instantiation failed at %ux%u\n", kDebrisWarmSize.w, kDebrisWarmSize.h);
     std::exit(1);
   }
-  for (const auto& p : {std::pair<const char*, float>{"Material", 1.0f}, {"Debris", 1.0f}, {"Scope", 1.0f}}) {
-    const int index = lib.findParameter(p.first);
-    if (index >= 0) lib.setParameter(session.instance(), uint32_t(index), p.second);
-  }
+  applyParameters(lib, session, params);
   host::InputTexture input;
-  int warmup = 60 + kFramesAtSize;  // a second of motion: pieces born and in flight
+  int warmup = 60 + kDebrisFramesAtSize;  // a second of motion: pieces born and in flight
   warmup += int((kWindow - (g_frameCalls + warmup) % kWindow) % kWindow);
   std::vector<DebrisWindow> out;
   std::vector<double> wall, cpu;
   double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  Size now = kWarmSize;
+  Size now = kDebrisWarmSize;
   double firstMs = 0;
   for (int i = -warmup; i < windows * kWindow; ++i) {
-    if (i == -kFramesAtSize) {
+    if (i == -kDebrisFramesAtSize) {
       now = s;
       session.resize(now.w, now.h);
     }
@@ -298,6 +379,7 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
       w.wallMs = medianOf(wall);
       w.cpuMs = medianOf(cpu);
       w.firstFrameMs = firstMs;
+      w.pieces = livePieces();  // after the window's last frame, outside its timing
       if (g_passTimes.last(stages)) {
         w.mainMs = stages[5];
         w.debrisMs = stages[7];
@@ -311,42 +393,146 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
   return out;
 }
 
-void printDebrisRows(const host::PluginLibrary& lib, int windows, bool unbinnedToo) {
+// The same scene without debris ("Material" "None" in `params`): the median
+// frame of each of `windows` windows, then one more window that sets
+// "Material" to `materialValue` before its first frame, and its longest frame.
+struct TurnOn {
+  std::vector<double> offWall, offCpu;  // per window without debris
+  double longestMs = 0, longestCpuMs = 0;
+  int longestFrame = -1;  // within the window, 0 = the first with debris
+};
+
+TurnOn timeTurnOn(const host::PluginLibrary& lib, Size s, int windows, const std::vector<std::pair<int, float>>& params,
+                  int materialIndex, float materialValue) {
+  host::HostSession session(lib);
+  if (!session.open(kDebrisWarmSize.w, kDebrisWarmSize.h)) {
+    std::fprintf(stderr, "instantiation failed at %ux%u\n", kDebrisWarmSize.w, kDebrisWarmSize.h);
+    std::exit(1);
+  }
+  applyParameters(lib, session, params);
+  host::InputTexture input;
+  const int warmup = 60 + kDebrisFramesAtSize;  // the fields settled on the same motion
+  TurnOn out;
+  std::vector<double> wall, cpu;
+  Size now = kDebrisWarmSize;
+  for (int i = -warmup; i < (windows + 1) * kWindow; ++i) {
+    if (i == -kDebrisFramesAtSize) {
+      now = s;
+      session.resize(now.w, now.h);
+    }
+    if (i == windows * kWindow) lib.setParameter(session.instance(), uint32_t(materialIndex), materialValue);
+    input.upload(now.w, now.h, movingDisc(now.w, now.h, i + warmup));
+    const double t0 = nowMs(), c0 = processCpuMs();
+    session.process(&input, (i + warmup) / 60.0);
+    ++g_frameCalls;
+    glFinish();
+    const double t1 = nowMs(), c1 = processCpuMs();
+    if (i < 0) continue;
+    if (i >= windows * kWindow) {
+      if (t1 - t0 > out.longestMs) {
+        out.longestMs = t1 - t0;
+        out.longestCpuMs = c1 - c0;
+        out.longestFrame = i - windows * kWindow;
+      }
+      continue;
+    }
+    wall.push_back(t1 - t0);
+    cpu.push_back(c1 - c0);
+    if ((i + 1) % kWindow == 0) {
+      out.offWall.push_back(medianOf(wall));
+      out.offCpu.push_back(medianOf(cpu));
+      wall.clear();
+      cpu.clear();
+    }
+  }
+  g_passTimes.collect();  // this run's lines are not read
+  if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
+  return out;
+}
+
+// One debris row's material: the "Material" option's label and the value it sets.
+struct DebrisMaterialCase {
+  std::string label;
+  float value = 0;
+};
+
+struct DebrisPlan {
+  std::vector<DebrisMaterialCase> materials;
+  int materialIndex = -1;
+  float noneValue = 0;
+  std::vector<std::pair<int, float>> params;  // Debris 1, a person scope, then --set; no "Material"
+  std::vector<Size> sizes;
+  int windows = 3;
+  bool unbinnedToo = false;
+};
+
+void printDebrisRows(const host::PluginLibrary& lib, const DebrisPlan& plan) {
   auto column = [](const std::vector<DebrisWindow>& ws, double DebrisWindow::*field) {
     std::vector<double> v;
     for (const DebrisWindow& w : ws) v.push_back(w.*field);
     return v;
   };
-  const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, windows);
-  const double simMs = medianOf(column(tiny, &DebrisWindow::debrisMs));
-  std::printf("\ndebris: Material Auto, Debris 1, person scope, a disc moving across; %d windows of %d frames,\n"
-              "min / median of the windows; simulation + atlas (at 64x36, size-independent) %.2f ms;\n"
-              "the first frame with debris (its programs made, at 160x90): %.1f ms\n",
-              windows, kWindow, simMs, tiny.empty() ? 0.0 : tiny.front().firstFrameMs);
-  std::printf("%-11s %-5s %15s %13s %9s %15s %15s %11s %11s\n", "size", "bins", "frame ms", "cpu ms", "copy ms",
-              "main ms", "composite ms", "comp/main", "comp/copy");
+  auto with = [&](std::vector<std::pair<int, float>> params, float material) {
+    params.push_back({plan.materialIndex, material});
+    return params;
+  };
+  // Per material: the simulation and the atlas at 64x36, size-independent.
+  std::vector<double> simMs;
+  double firstMs = 0;
+  for (const DebrisMaterialCase& m : plan.materials) {
+    const std::vector<DebrisWindow> tiny = timeDebris(lib, Size{64, 36}, plan.windows, with(plan.params, m.value));
+    simMs.push_back(medianOf(column(tiny, &DebrisWindow::debrisMs)));
+    if (simMs.size() == 1 && !tiny.empty()) firstMs = tiny.front().firstFrameMs;
+  }
+  std::printf("\ndebris: Debris 1, person scope, a disc moving across (then --set); %d windows of %d frames,\n"
+              "min / median of the windows. pieces: live at each window's end (read back between frames);\n"
+              "frame, cpu: with debris; off ms, off cpu: the same scene with Material None; x copy: cpu over the\n"
+              "copy pass's cpu, with/off; turn-on: the longest frame (wall / its cpu) of the window whose first\n"
+              "frame turns debris on, and that frame's place in it; sim: simulation + atlas at 64x36 (ms).\n"
+              "The first frame with debris (its programs made, at 160x90): %.1f ms\n",
+              plan.windows, kWindow, firstMs);
+  std::printf("%-11s %-10s %-4s %7s %15s %15s %15s %15s %7s %8s %11s %17s %15s %15s %9s %9s %6s\n", "material", "size",
+              "bins", "pieces", "frame ms", "cpu ms", "off ms", "off cpu ms", "copy ms", "copy cpu", "x copy",
+              "turn-on ms@frame", "main ms", "composite ms", "comp/main", "comp/copy", "sim");
   for (const bool binned : {true, false}) {
-    if (!binned && !unbinnedToo) break;
+    if (!binned && !plan.unbinnedToo) break;
     setenv("FX_DEBRIS_BINS", binned ? "1" : "0", 1);  // read by each new instance
-    for (const Size& s : {Size{1280, 720}, Size{1920, 1080}}) {
-      const std::vector<DebrisWindow> ws = timeDebris(lib, s, windows);
-      const double copy = timeCopy(s, kWindow).wallMs;
-      std::vector<double> composite;
-      for (const DebrisWindow& w : ws) composite.push_back(std::max(0.0, w.debrisMs - simMs));
-      const std::vector<double> wall = column(ws, &DebrisWindow::wallMs), cpu = column(ws, &DebrisWindow::cpuMs),
-                                mainMs = column(ws, &DebrisWindow::mainMs);
-      char label[32];
-      std::snprintf(label, sizeof label, "%ux%u", s.w, s.h);
-      std::printf("%-11s %-5s %7.1f/%7.1f %6.2f/%6.2f %9.2f %7.2f/%7.2f %7.2f/%7.2f %11.2f %11.1f\n", label,
-                  binned ? "on" : "off", minOf(wall), medianOf(wall), minOf(cpu), medianOf(cpu), copy, minOf(mainMs),
-                  medianOf(mainMs), minOf(composite), medianOf(composite),
-                  medianOf(composite) / std::max(medianOf(mainMs), 1e-6), medianOf(composite) / std::max(copy, 1e-6));
-      std::fflush(stdout);
-    }
+    for (const Size& s : plan.sizes)
+      for (size_t k = 0; k < plan.materials.size(); ++k) {
+        const DebrisMaterialCase& m = plan.materials[k];
+        const std::vector<DebrisWindow> ws = timeDebris(lib, s, plan.windows, with(plan.params, m.value));
+        const TurnOn on = timeTurnOn(lib, s, plan.windows, with(plan.params, plan.noneValue), plan.materialIndex,
+                                     m.value);
+        const CopyTiming copy = timeCopy(s, kWindow);
+        std::vector<double> composite, pieces;
+        for (const DebrisWindow& w : ws) {
+          composite.push_back(std::max(0.0, w.debrisMs - simMs[k]));
+          if (w.pieces >= 0) pieces.push_back(w.pieces);
+        }
+        const std::vector<double> wall = column(ws, &DebrisWindow::wallMs), cpu = column(ws, &DebrisWindow::cpuMs),
+                                  mainMs = column(ws, &DebrisWindow::mainMs);
+        char size[32], piecesText[32], ratios[32], turnOn[40];
+        std::snprintf(size, sizeof size, "%ux%u", s.w, s.h);
+        if (pieces.empty())
+          std::snprintf(piecesText, sizeof piecesText, "?");
+        else
+          std::snprintf(piecesText, sizeof piecesText, "%.0f/%.0f", minOf(pieces), medianOf(pieces));
+        const double copyCpu = std::max(copy.cpuMs, 1e-6);
+        std::snprintf(ratios, sizeof ratios, "%.1f/%.1f", medianOf(cpu) / copyCpu, medianOf(on.offCpu) / copyCpu);
+        std::snprintf(turnOn, sizeof turnOn, "%.0f/%.0f@%d", on.longestMs, on.longestCpuMs, on.longestFrame);
+        std::printf("%-11s %-10s %-4s %7s %s %s %s %s %7.2f %8.2f %11s %17s %s %s %9.2f %9.1f %6.2f\n",
+                    m.label.c_str(), size, binned ? "on" : "off", piecesText, minMedian(wall, 1, 15).c_str(),
+                    minMedian(cpu, 1, 15).c_str(), minMedian(on.offWall, 1, 15).c_str(),
+                    minMedian(on.offCpu, 1, 15).c_str(), copy.wallMs, copy.cpuMs, ratios, turnOn,
+                    minMedian(mainMs, 2, 15).c_str(), minMedian(composite, 2, 15).c_str(),
+                    medianOf(composite) / std::max(medianOf(mainMs), 1e-6),
+                    medianOf(composite) / std::max(copy.wallMs, 1e-6), simMs[k]);
+        std::fflush(stdout);
+      }
   }
   unsetenv("FX_DEBRIS_BINS");
 }
-// ---- end debris row ---------------------------------------------------------
+// ---- end debris rows --------------------------------------------------------
 
 // ---- main table and CPU split ------------------------------------------------
 
@@ -364,14 +550,6 @@ std::string loadAverage() {
   return out;
 }
 
-// "min/median" of a list, in a field of `width` characters.
-std::string minMedian(const std::vector<double>& v, int decimals, int width) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f/%.*f", decimals, minOf(v), decimals, medianOf(v));
-  char field[80];
-  std::snprintf(field, sizeof field, "%*s", width, text);
-  return field;
-}
 int decimalsFor(double ms) { return ms < 10 ? 2 : 1; }
 
 // The fields' share: stages "stab" and "fields" over the sum of all eight.
@@ -481,6 +659,9 @@ struct BenchOptions {
   bool scopeColumns = true;
   int debrisWindows = 3;
   bool debrisUnbinned = false;
+  bool debrisOnly = false;
+  std::string materials;  // "all" or labels separated by commas; empty: the --set one, else "Auto"
+  std::vector<Size> debrisSizes = {{1280, 720}, {1920, 1080}};
 };
 
 // Parses argv like kelo_render does (CLI11). Returns an exit code when the
@@ -489,7 +670,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
   CLI::App app{"Measures the plugin's process CPU time and wall clock per frame at several output sizes next to a "
                "plain texture copy drawn by the same host in the same run. Figures, not a test.",
                "kelo_bench"};
-  std::string sizes;
+  std::string sizes, debrisSizes;
   app.add_option("--plugin", o.plugin, "the FFGL 2 plugin file to measure")->capture_default_str();
   app.add_option("--frames", o.frames, "measured frames per median, rounded up to a multiple of 30")
       ->check(CLI::Range(1, 100000))
@@ -511,10 +692,17 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
       ->capture_default_str();
   app.add_flag("--debris-unbinned", o.debrisUnbinned,
                "measure the debris rows again with the screen-tile bins off (the full loop)");
+  app.add_option("--materials", o.materials,
+                 "debris rows for these \"Material\" labels, separated by commas, or \"all\" for the ten materials "
+                 "(default: the one --set Material names, else Auto)");
+  app.add_option("--debris-sizes", debrisSizes, "output sizes of the debris rows (default 1280x720,1920x1080)");
+  app.add_flag("--debris-only", o.debrisOnly, "only the debris rows: no main table");
   try {
     app.parse(argc, argv);
     if (!sizes.empty()) o.sizes = parseSizes(sizes);
+    if (!debrisSizes.empty()) o.debrisSizes = parseSizes(debrisSizes);
     o.debrisRow = !noDebris;
+    if (o.debrisOnly && noDebris) throw CLI::ValidationError("--debris-only", "and --no-debris leave nothing to measure");
     o.scopeColumns = !noScope;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
@@ -552,12 +740,51 @@ int main(int argc, char** argv) {
   }
   // Parameters every measured instance gets, by name or display name, options by label.
   std::vector<std::pair<int, float>> settings;
+  DebrisPlan debris;
   try {
     const render::ParamTable table = render::ParamTable::fromPlugin(lib);
+    const render::ParamInfo* material = table.find("Material");
+    std::optional<DebrisMaterialCase> setMaterial;
     for (const std::string& s : sets) {
       const render::ParamValue v = table.parseAssignment(s);
       settings.push_back({int(v.index), v.value});
+      if (material && v.index == material->index)
+        setMaterial = DebrisMaterialCase{v.label, v.value};
+      else
+        debris.params.push_back({int(v.index), v.value});
     }
+    // The debris rows: Debris 1 and a person scope unless --set says otherwise,
+    // one row per material.
+    for (const char* name : {"Debris", "Scope"})
+      if (const render::ParamInfo* p = table.find(name))
+        debris.params.insert(debris.params.begin(), {int(p->index), 1.0f});
+    if (material && material->isOption()) {
+      debris.materialIndex = int(material->index);
+      debris.noneValue = table.parseValue(*material, "None").value;
+      std::vector<std::string> labels;
+      if (options.materials == "all") {
+        const std::string skip[] = {"None", "Auto"};  // "Auto" is one of the ten
+        for (const std::string& label : material->options)
+          if (label != skip[0] && label != skip[1]) labels.push_back(label);
+      } else {
+        for (size_t start = 0; !options.materials.empty() && start <= options.materials.size();) {
+          size_t end = options.materials.find(',', start);
+          if (end == std::string::npos) end = options.materials.size();
+          labels.push_back(options.materials.substr(start, end - start));
+          start = end + 1;
+        }
+      }
+      for (const std::string& label : labels) {
+        const render::ParamValue v = table.parseValue(*material, label);
+        debris.materials.push_back({v.label, v.value});
+      }
+      if (debris.materials.empty())
+        debris.materials.push_back(setMaterial ? *setMaterial
+                                               : DebrisMaterialCase{"Auto", table.parseValue(*material, "Auto").value});
+    }
+    debris.sizes = options.debrisSizes;
+    debris.windows = options.debrisWindows;
+    debris.unbinnedToo = options.debrisUnbinned;
   } catch (const render::Error& e) {
     std::printf("kelo_bench: %s\n", e.what());  // standard error is the pass-time pipe by now
     return 2;
@@ -588,9 +815,13 @@ int main(int argc, char** argv) {
   if (options.split) {
     printCpuSplit(lib, sizes, frames, options.runs, settings);
   } else {
-    printMainTable(lib, sizes, frames, options.runs, settings,
-                   options.scopeColumns ? std::optional<std::vector<std::pair<int, float>>>(fieldsOn) : std::nullopt);
-    if (options.debrisRow) printDebrisRows(lib, options.debrisWindows, options.debrisUnbinned);
+    if (!options.debrisOnly)
+      printMainTable(lib, sizes, frames, options.runs, settings,
+                     options.scopeColumns ? std::optional<std::vector<std::pair<int, float>>>(fieldsOn) : std::nullopt);
+    if (options.debrisRow && debris.materialIndex < 0)
+      std::printf("\ndebris: the plugin has no \"Material\" option; no debris rows\n");
+    else if (options.debrisRow)
+      printDebrisRows(lib, debris);
   }
   std::printf("\nload average at the end: %s\n", loadAverage().c_str());
   return 0;

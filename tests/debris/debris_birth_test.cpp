@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -44,9 +45,12 @@ class DebrisBirth : public ::testing::Test {
 
   // `steps` steps, each from an all-free state; every piece born, and the
   // number of birth chances (free pieces times steps).
-  std::vector<Born> births(const Scene& scene, int steps, int* chances = nullptr) {
+  // `counter`: the step counter before the first step (a fresh system's is 0).
+  std::vector<Born> births(const Scene& scene, int steps, int* chances = nullptr, uint32_t counter = 0,
+                           uint32_t* counterAfter = nullptr) {
     debristest::DebrisRig rig(kW, kH);
     EXPECT_TRUE(rig.ok());
+    rig.system.debrisFrame = counter;
     Image picture(kW, kH);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
@@ -74,6 +78,7 @@ class DebrisBirth : public ::testing::Test {
         }
     }
     if (chances) *chances = 96 * steps;
+    if (counterAfter) *counterAfter = rig.system.debrisFrame;
     return out;
   }
 };
@@ -113,6 +118,37 @@ TEST_F(DebrisBirth, AStillBodyShedsOnlyDripsUnderItsLowerEdge) {
       EXPECT_LT(p.y - kCentre.y, -0.5f * distanceToCentre(p)) << "row " << c.row << " at " << p.x << ", " << p.y;
     }
   }
+}
+
+TEST_F(DebrisBirth, TheStepCounterWrapsAsUnsignedAndKeepsEverySeedBeforeThat) {
+  // The seed of a step is (counter mod 9973) x 0.61803 + 1, the counter taken
+  // after its increment. 2^31 - 1 = 215329 x 9973 + 7530.
+  EXPECT_EQ(debrisSeed(1u), 0.61803f + 1.0f);
+  EXPECT_EQ(debrisSeed(9973u), 1.0f);
+  EXPECT_EQ(debrisSeed(0x7FFFFFFFu), float(7530) * 0.61803f + 1.0f);
+  EXPECT_EQ(debrisSeed(0x80000000u), float(7531) * 0.61803f + 1.0f);
+  EXPECT_EQ(debrisSeed(0xFFFFFFFFu), float(4294967295u % 9973u) * 0.61803f + 1.0f);
+  EXPECT_EQ(debrisSeed(0u), 1.0f);
+
+  // Stepping across 2^31: the counter goes on to 2^31 + 1, and the pieces born
+  // are those of a counter 2^31 - 2 minus a multiple of 9973 (the same seeds).
+  Scene scene;
+  uint32_t after = 0;
+  const std::vector<Born> high = births(scene, 3, nullptr, 0x7FFFFFFEu, &after);
+  EXPECT_EQ(after, 0x80000001u);
+  const std::vector<Born> low = births(scene, 3, nullptr, 0x7FFFFFFEu % 9973u, &after);
+  EXPECT_EQ(after, 0x7FFFFFFEu % 9973u + 3u);
+  ASSERT_GT(high.size(), 10u);
+  ASSERT_EQ(high.size(), low.size());
+  for (size_t n = 0; n < high.size(); ++n)
+    for (int st = 0; st < 4; ++st)
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(high[n].s[st][k], low[n].s[st][k]) << "piece " << n << " stage " << st;
+
+  // Across 2^32 it wraps to 0 and goes on from there.
+  births(scene, 2, nullptr, 0xFFFFFFFEu, &after);
+  EXPECT_EQ(after, 0u);
+  births(scene, 3, nullptr, 0xFFFFFFFEu, &after);
+  EXPECT_EQ(after, 1u);
 }
 
 TEST_F(DebrisBirth, NothingIsBornWhereTheEffectDrawsBelowAlpha06) {

@@ -3,6 +3,9 @@
 // configuration the rest of the framework reads.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "debris/debris_materials.h"
 #include "effects/torvane/visk_torvane.h"
 #include "tests/framework/test_effect.h"
 
@@ -82,6 +85,26 @@ TEST(SetupFX, MaskDefaultsAutoMaterialAndInertiaTest) {
     TestEffectRecipe recipe;
     recipe.text = t.text;
     EXPECT_EQ(TestEffect(recipe).genericInertia, t.generic) << t.text;
+  }
+}
+
+TEST(SetupFX, MaterialRendersTheElementTheHostIsShown) {
+  // A host value between two elements selects (and shows) the element of its
+  // integer part; the debris renders that element's material, not the value's
+  // nearest element.
+  TestEffectRecipe recipe;
+  recipe.autoMaterial = 5;
+  TestEffect fx(recipe);
+  const auto material = fx.GetParam("Material");
+  const struct {
+    float sent;
+    int row;  // -1: no debris
+  } cases[] = {{0.0f, -1}, {0.7f, -1}, {1.0f, 5}, {1.7f, 5}, {2.5f, 0}, {9.5f, 7}, {11.0f, 9}, {11.9f, 9}};
+  for (const auto& c : cases) {
+    material->SetValue(c.sent);
+    const float rendered = material->GetRenderValue();
+    EXPECT_EQ(rendered, std::trunc(c.sent)) << c.sent;
+    EXPECT_EQ(debrisMaterialRow(debrisOptionIndex(rendered), fx.autoMaterial), c.row) << c.sent;
   }
 }
 
