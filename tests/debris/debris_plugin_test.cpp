@@ -145,7 +145,9 @@ TEST_F(DebrisThroughThePlugin, GasFirePiecesRiseAndDieAboveTheTop) {
 }
 
 TEST_F(DebrisThroughThePlugin, GroundOffLetsPiecesFallOutOfTheFrame) {
-  const std::vector<Seen> ground = run(kSolid, {}, 15), noGround = run(kSolid, {{"Ground", 0.0f}}, 15);
+  // Either side of the floor's switch at 0.5 of "Ground".
+  const std::vector<Seen> ground = run(kSolid, {{"Ground", 0.55f}}, 15),
+                          noGround = run(kSolid, {{"Ground", 0.45f}}, 15);
   // One second after the body has gone:
   EXPECT_GT(ground.back().pixels, 0) << "on the floor, solid pieces stay a while";
   EXPECT_LT(ground.back().meanY, 0.2f);

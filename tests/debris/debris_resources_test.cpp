@@ -1,11 +1,14 @@
 // The debris resources: all ten state and atlas textures or none, a render
 // size change that keeps the pieces, a failing program that switches debris
-// off until teardown, and that failure as a host sees it.
+// off until teardown, and that failure as a host sees it; the material row
+// each "Material" value selects.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "debris/debris_materials.h"
 #include "host/host_session.h"
 #include "sdk/gl_loader.h"
 #include "shader_texts.h"
@@ -118,7 +121,7 @@ TEST_F(DebrisResources, AFailingProgramSwitchesDebrisOffUntilTeardown) {
 }
 
 // Through plugMain in-process, as a host drives it.
-class DebrisFailureAsAHostSeesIt : public ::testing::Test {
+class DebrisAsAHostSeesIt : public ::testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_GL();
@@ -143,7 +146,7 @@ class DebrisFailureAsAHostSeesIt : public ::testing::Test {
   host::PluginLibrary lib_;
 };
 
-TEST_F(DebrisFailureAsAHostSeesIt, AFailingDebrisProgramLeavesTheEffectRenderingNormally) {
+TEST_F(DebrisAsAHostSeesIt, AFailingDebrisProgramLeavesTheEffectRenderingNormally) {
   DebrisProgramTexts broken = defaultDebrisProgramTexts();
   broken.composite = "#version 410 core\nvoid main() { nothing; }\n";
   bool failed = false;
@@ -154,6 +157,67 @@ TEST_F(DebrisFailureAsAHostSeesIt, AFailingDebrisProgramLeavesTheEffectRendering
   bool none = true;
   for (uint8_t v : without) none = none && v == 0;
   EXPECT_FALSE(none) << "the effect draws";
+}
+
+// "Material": "None" runs no debris pass, "Auto" the effect's own row, index
+// k from 2 row k - 2, and a value between two indices the element the host
+// displays for it (the whole part). The row a frame simulated with is read
+// back from the simulation program's uniforms, which it sets from the row
+// every frame; no two rows share their drag time constant.
+TEST_F(DebrisAsAHostSeesIt, MaterialSelectsTheRowOfTheElementTheHostDisplays) {
+  constexpr int kAuto = DebrisTestEffect::kAutoMaterial;
+  const struct {
+    float value;
+    const char* shown;  // the element's label, as the host displays it
+    int row;            // -1: no debris
+  } cases[] = {
+      {0.0f, "None", -1},       {1.0f, "Auto", kAuto},     {2.0f, "Fragment", 0},   {3.0f, "Solid", 1},
+      {4.0f, "Leaf Paper", 2},  {5.0f, "Water", 3},        {6.0f, "Viscous", 4},    {7.0f, "Gas Fire", 5},
+      {8.0f, "Light", 6},       {9.0f, "Sparks", 7},       {10.0f, "Sand Dust", 8}, {11.0f, "Digital", 9},
+      {0.7f, "None", -1},       {1.5f, "Auto", kAuto},     {2.7f, "Fragment", 0},   {6.5f, "Viscous", 4},
+      {10.99f, "Sand Dust", 8},
+  };
+  useDebrisTestEffect(defaultDebrisProgramTexts());
+  host::HostSession s(lib_);
+  ASSERT_TRUE(s.open(48, 32));
+  const uint32_t material = uint32_t(lib_.findParameter("Material"));
+  ASSERT_EQ(lib_.setParameter(s.instance(), uint32_t(lib_.findParameter("Debris")), 1.0f), FF_SUCCESS);
+  auto* fx = static_cast<DebrisTestEffect*>(static_cast<CFFGLPlugin*>(s.instance()));
+  host::InputTexture input;
+  input.upload(48, 32, std::vector<uint8_t>(48 * 32 * 4, 255));
+  int frame = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Material " + std::to_string(c.value) + " (" + c.shown + ")");
+    ASSERT_EQ(lib_.setParameter(s.instance(), material, c.value), FF_SUCCESS);
+    // A host shows the element whose index is the value's whole part.
+    EXPECT_EQ(lib_.elementName(material, uint32_t(c.value)), c.shown);
+    const int32_t simulated = fx->debris.debrisFrame;
+    ASSERT_EQ(s.process(&input, ++frame / 60.0), FF_SUCCESS);
+    EXPECT_TRUE(s.violations().empty()) << s.violationText();
+    if (c.row < 0) {
+      EXPECT_EQ(fx->debris.debrisFrame, simulated) << "no debris pass";
+      continue;
+    }
+    ASSERT_EQ(fx->debris.debrisFrame, simulated + 1) << "one debris step";
+    const GLuint program = fx->debris.debrisSimProgram.GetGLID();
+    ASSERT_NE(program, 0u);
+    const DebrisMaterial& m = kDebrisMaterials[c.row];
+    const struct {
+      const char* name;
+      float want;
+    } uniforms[] = {{"mG", m.mG},         {"mTau", m.mTau},       {"mInherit", m.mInherit}, {"mPop", m.mPop},
+                    {"mSpin", m.mSpin},   {"mLife", m.mLife},     {"mSizeMin", m.mSizeMin}, {"mSizeMax", m.mSizeMax},
+                    {"mSpawn", m.mSpawn}, {"mDrip", m.mDrip},     {"mTurb", m.mTurb},       {"mSizeBy", m.mSizeBy},
+                    {"mRest", m.mRest},   {"mFric", m.mFric},     {"mCollide", m.mCollide}};  // "Collide" is 1
+    for (const auto& u : uniforms) {
+      const GLint location = glGetUniformLocation(program, u.name);
+      ASSERT_GE(location, 0) << u.name;
+      float got = -1.0f;
+      glGetUniformfv(program, location, &got);
+      EXPECT_EQ(got, u.want) << u.name << " is not row " << c.row << "'s";
+    }
+  }
+  s.close();
 }
 
 }  // namespace

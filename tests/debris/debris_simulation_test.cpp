@@ -64,6 +64,14 @@ const Case kCases[] = {
      false, {0, 0}, [](const Piece&, const Piece& a) { return a[0].w > 0.3f && std::fabs(a[0].y - 0.04f) < 1e-6f; }},
     {"rebound cut-off", kSolid, piece({0.3f, 0.0405f}, {0.05f, -0.02f}, 0.9f, 4.9f, 0.02f), 1, 1, false, {0, 0},
      [](const Piece&, const Piece& a) { return a[0].w == 0.0f && std::fabs(a[0].y - 0.04f) < 1e-6f; }},
+    // The floor is on above 0.5 of "Ground": a piece lying on it (fy = 0.03 +
+    // size / 2 = 0.045) stays there at 0.55, at exactly that height and at
+    // rest, and falls through at 0.45.
+    {"Ground 0.55: a piece at rest stays on the floor", kSolid, piece({0.3f, 0.045f}, {0.0f, 0.0f}, 0.9f, 4.9f, 0.03f),
+     1, 0.55f, false, {0, 0},
+     [](const Piece&, const Piece& a) { return a[0].y == 0.03f + 0.5f * 0.03f && a[0].w == 0.0f; }},
+    {"Ground 0.45: a piece at rest falls through", kSolid, piece({0.3f, 0.045f}, {0.0f, 0.0f}, 0.9f, 4.9f, 0.03f), 1,
+     0.45f, false, {0, 0}, [](const Piece&, const Piece& a) { return a[0].y < 0.045f && a[0].w < 0.0f; }},
     {"ground off: no floor", kSolid, piece({0.3f, 0.045f}, {0.05f, -1.0f}, 0.9f, 4.9f, 0.02f), 1, 0, false, {0, 0},
      [](const Piece&, const Piece& a) { return a[0].w < -1.0f && a[0].y < 0.04f; }},
     {"left wall", kSolid, piece({0.005f, 0.5f}, {-1.0f, 0.0f}, 0.9f, 4.9f, 0.02f), 1, 1, false, {0, 0},

@@ -18,7 +18,7 @@ const char* const kGradient =
 
 DebrisTestEffect::DebrisTestEffect(const DebrisProgramTexts& texts) {
   debris.texts = texts;
-  SetupFX(kGradient, 0, 5, 2);
+  SetupFX(kGradient, 0, kAutoMaterial, 2);
 }
 
 void useDebrisTestEffect(const DebrisProgramTexts& texts) {

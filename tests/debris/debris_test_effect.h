@@ -6,6 +6,8 @@
 
 class DebrisTestEffect : public FXBase {
  public:
+  // Its own material for "Auto": "Sand Dust", another row than Torvane's.
+  static constexpr int kAutoMaterial = 8;
   explicit DebrisTestEffect(const DebrisProgramTexts& texts);
   using FXBase::debris;
 };

@@ -176,7 +176,12 @@ void physicsPass(const Image& field, const Image& phys, const Image& physV, cons
       const vec2 acc = ref::clamp((vel - Pp.xy()) / u.dt, -6.0f, 6.0f);
       const float k = 101.0f, damping = 2.0f * 0.35f * std::sqrt(k);
       const vec2 D0(Pp.z, Pp.w), sv0 = Vp.xy();
-      const vec2 sv = sv0 + (-k * D0 - damping * sv0 - 3.0f * u.inertia * acc) * u.dt;
+      // The spring velocity is bounded far above what any input in range
+      // drives it to (about 6.3 uv/s), so a state spoilt by one wild frame
+      // cannot grow without end; NaN reads as rest.
+      const float kMaxSpringVelocity = 64.0f;
+      vec2 sv = sv0 + (-k * D0 - damping * sv0 - 3.0f * u.inertia * acc) * u.dt;
+      sv = std::isnan(sv.x) || std::isnan(sv.y) ? vec2(0.0f) : ref::clamp(sv, -kMaxSpringVelocity, kMaxSpringVelocity);
       const vec2 D = ref::clamp(D0 + sv * u.dt, -0.08f, 0.08f);
       spring->at(x, y) = vec4(sv.x * u.warm, sv.y * u.warm, F.y, F.w);
       body->at(x, y) = vec4(vel.x, vel.y, D.x * u.warm, D.y * u.warm);

@@ -283,6 +283,48 @@ TEST_F(PhysicsPass, WarmUpStartsAtRestAndRecordsTheSignal) {
   EXPECT_NEAR(centre.w, field.at(kW * 4 / 10, kH / 2).w, 1.0f / 2048.0f);
 }
 
+// The spring velocity against the model where it is fastest and past its
+// bound. The fastest the inputs in range drive it: the body's velocity at the
+// flow's limit of 4 uv/s and braking, so the acceleration sits at its clamp
+// of 6 uv/s^2, with "Inertia" 2 (a drive of 36) and the displacement at its
+// limit on the side that adds to it (101 x 0.08), at the longest step: the
+// spring velocity then holds near (36 + 8.08) / (2 x 0.35 x sqrt(101)) = 6.27
+// uv/s. Past that, a state no input gives (a spoilt frame) is bounded to 64.
+TEST_F(PhysicsPass, TheSpringVelocityAtTheFastestDriveAndBeyondItsBound) {
+  const struct {
+    const char* name;
+    vec4 body, spring;  // the state before: velocity and displacement; spring velocity
+    float dt, inertia;
+    float fastest;  // what the spring velocity reaches in the first frame, at least
+    float bound;    // and at most
+  } cases[] = {
+      {"the fastest drive in range", vec4(4.0f, -4.0f, -0.08f, 0.08f), vec4(6.2f, -6.2f, 0.0f, 0.0f), 1.0f / 15.0f,
+       2.0f, 6.0f, 6.3f},
+      {"a state beyond the bound", vec4(0.0f), vec4(500.0f, -10000.0f, 0.0f, 0.0f), 1.0f / 60.0f, 1.0f, 64.0f,
+       64.0f},
+  };
+  // An empty field: nothing to track, every texel the same.
+  const Image field(kW, kH, vec4(0.0f));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsRun run(kW, kH);
+    ASSERT_TRUE(run.ok());
+    run.setState(Image(kW, kH, c.body), Image(kW, kH, c.spring));
+    for (int frame = 0; frame < 4; ++frame) {
+      PhysicsUniforms u;
+      u.dt = c.dt;
+      u.inertia = c.inertia;
+      ASSERT_TRUE(run.step(field, u)) << "frame " << frame;
+      if (frame == 0) {
+        for (int k = 0; k < 2; ++k) {
+          EXPECT_GE(largest(run.spring, k), c.fastest) << "spring velocity " << k;
+          EXPECT_LE(largest(run.spring, k), c.bound) << "spring velocity " << k;
+        }
+      }
+    }
+  }
+}
+
 // ---- inertia low-pass -------------------------------------------------------------
 
 TEST_F(PhysicsPass, InertiaLowPassAveragesTheDisc) {

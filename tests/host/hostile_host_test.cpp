@@ -327,16 +327,24 @@ TEST_F(HostileHost, EveryParameterAtItsLimitsAndPastThemDrawsValidColourAndRecov
     return extra;
   };
   // One slot per parameter: two clean frames (every warm-up done), then for
-  // each of min, max, NaN and +inf one frame with the value and one with the
+  // each of NaN, +inf, min and max one frame with the value and one with the
   // value restored, then two more restored frames. The twin draws the same
-  // frames with the parameter left alone.
+  // frames with the parameter left alone, at its default. The non-finite
+  // values come first, so until they have been drawn the slot and its twin
+  // have seen the same frames: a NaN or +inf renders as the default does, so
+  // those frames are the twin's, bit for bit. A kind that rendered them as
+  // anything else (0, the last value) shows there for every parameter whose
+  // default is not 0 ("Block" 6, "Debris" 0.35, "Inertia" 1, ...); an option
+  // stores element 0 for them, which is each option's default here.
   const float* const kNoValue = nullptr;
   struct Step {
     const float* value;  // null: the stored value as it was
     bool checkOutput;    // valid premultiplied colour expected
   };
+  using Frames = std::vector<std::vector<float>>;
+  int comparedAtDefault = 0;
   auto run = [&](uint32_t index, const std::vector<float>& values, double& lowestShare, std::string& lowestCase,
-                 const std::vector<float>* twin) {
+                 const Frames* twin) {
     host::HostSession s(lib());
     host::HostSession::Options options;
     options.floatOutput = true;
@@ -350,6 +358,11 @@ TEST_F(HostileHost, EveryParameterAtItsLimitsAndPastThemDrawsValidColourAndRecov
     }
     steps.push_back({kNoValue, false});
     steps.push_back({kNoValue, false});
+    // The twin's frames stand for the default only where the slot keeps the
+    // parameter at its default ("Scope" is keyed to "Person" in every slot).
+    const bool twinAtDefault = twin && restored == lib().parameterDefault(index);
+    bool sameFramesSoFar = twinAtDefault;
+    Frames frames;
     double t = 10.0;
     for (const Step& step : steps) {
       const std::string label =
@@ -358,15 +371,30 @@ TEST_F(HostileHost, EveryParameterAtItsLimitsAndPastThemDrawsValidColourAndRecov
       lib().setParameter(s.instance(), index, step.value && twin ? *step.value : restored);
       EXPECT_EQ(s.process(&input, t += kFrame), FF_SUCCESS);
       EXPECT_TRUE(s.violations().empty()) << s.violationText();
+      frames.push_back(s.output().readFloat());
       if (step.checkOutput) {
-        const OutputCheck check(s.output().readFloat());
+        const OutputCheck check(frames.back());
         EXPECT_TRUE(check.valid()) << "with the value: " << check.text();
+        sameFramesSoFar = sameFramesSoFar && !std::isfinite(*step.value);
+        if (sameFramesSoFar) {
+          const std::vector<float>& want = (*twin)[frames.size() - 1];
+          int unlike = 0;
+          for (size_t i = 0; i + 3 < frames.back().size(); i += 4)
+            for (size_t k = 0; k < 4; ++k)
+              if (!(frames.back()[i + k] == want[i + k])) {
+                ++unlike;
+                break;
+              }
+          EXPECT_EQ(unlike, 0) << "renders unlike its default (" << lib().parameterDefault(index) << ") in "
+                               << unlike << " of " << w * h << " pixels";
+          ++comparedAtDefault;
+        }
       } else if (twin) {
         std::string where;
         EXPECT_TRUE(everyFloatTextureFinite(where)) << "after restoring, non-finite values stay in " << where;
       }
     }
-    const std::vector<float> last = s.output().readFloat();
+    const std::vector<float>& last = frames.back();
     if (twin) {
       // The usual tolerance of the effect's tests: two 8-bit steps per
       // channel for nearly every pixel. The rest may differ where a history
@@ -375,10 +403,11 @@ TEST_F(HostileHost, EveryParameterAtItsLimitsAndPastThemDrawsValidColourAndRecov
       // threshold takes the neighbouring colour. A spoilt slot differs
       // everywhere.
       int agree = 0;
-      for (size_t i = 0; i + 3 < last.size() && i + 3 < twin->size(); i += 4) {
+      const std::vector<float>& twinLast = twin->back();
+      for (size_t i = 0; i + 3 < last.size() && i + 3 < twinLast.size(); i += 4) {
         bool ok = true;
         for (size_t k = 0; k < 4; ++k)
-          ok = ok && std::isfinite(last[i + k]) && std::fabs(last[i + k] - (*twin)[i + k]) * 255.0f <= 2.0f;
+          ok = ok && std::isfinite(last[i + k]) && std::fabs(last[i + k] - twinLast[i + k]) * 255.0f <= 2.0f;
         agree += ok ? 1 : 0;
       }
       const double share = double(agree) / double(w * h);
@@ -388,21 +417,23 @@ TEST_F(HostileHost, EveryParameterAtItsLimitsAndPastThemDrawsValidColourAndRecov
       }
       EXPECT_GE(share, kTwinShare) << lib().parameterName(index) << ": the output differs from a clean twin's";
     }
-    return last;
+    return frames;
   };
   double lowestShare = 1.0;
   std::string lowestCase;
   // The twins, for the motion rows and the rest: the same frames, nothing set.
   const std::vector<float> valueFrames(reducedTables() ? 2 : 4, 0.0f);
-  const std::vector<float> plainTwin = run(0, valueFrames, lowestShare, lowestCase, nullptr);
-  const std::vector<float> motionTwin = run(kMotion, valueFrames, lowestShare, lowestCase, nullptr);
+  const Frames plainTwin = run(0, valueFrames, lowestShare, lowestCase, nullptr);
+  const Frames motionTwin = run(kMotion, valueFrames, lowestShare, lowestCase, nullptr);
   for (uint32_t index = 0; index < kNumParams; ++index) {
     float mn = 0, mx = 0;
     ASSERT_TRUE(lib().parameterRange(index, mn, mx));
     if (lib().parameterType(index) == FF_TYPE_OPTION) mx = float(lib().numElements(index) - 1);
-    const std::vector<float> values = reducedTables() ? std::vector<float>{kNaN, kInf} : std::vector<float>{mn, mx, kNaN, kInf};
+    const std::vector<float> values = reducedTables() ? std::vector<float>{kNaN, kInf} : std::vector<float>{kNaN, kInf, mn, mx};
     run(index, values, lowestShare, lowestCase, companions(index).size() > 1 ? &motionTwin : &plainTwin);
   }
+  // NaN and +inf of every parameter but "Scope" met their default's frames.
+  EXPECT_EQ(comparedAtDefault, 2 * int(kNumParams - 1));
   std::printf("[ measured ] after restoring, at least %.1f %% of pixels within 2 steps of the clean twin (%s)\n",
               100.0 * lowestShare, lowestCase.c_str());
 }

@@ -1,6 +1,8 @@
 // The two plugin binaries export exactly plugMain and SetLogCallback, and the
 // Windows DLL imports nothing but KERNEL32, msvcrt and OPENGL32 (no MinGW or
-// VC++ runtime DLL a VJ's machine may lack).
+// VC++ runtime DLL a VJ's machine may lack). A tree without the Windows build
+// (the sanitizer run, a Linux-only checkout) skips the DLL's checks and says
+// so; a DLL that is there is checked in full.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,7 +45,9 @@ TEST(PluginBinaries, LinuxLibraryExportsExactlyTheTwoEntryPoints) {
 }
 
 TEST(PluginBinaries, WindowsDllExportsTwoAndImportsOnlySystemLibraries) {
-  ASSERT_TRUE(exists(testenv::windowsPluginPath())) << "build the DLL first: " << testenv::windowsPluginPath();
+  if (!exists(testenv::windowsPluginPath()))
+    GTEST_SKIP() << "no Windows DLL at " << testenv::windowsPluginPath()
+                 << ": its export and import tables are not checked (build the windows preset to check them)";
   const std::string dump = run(std::string("x86_64-w64-mingw32-objdump -p ") + testenv::windowsPluginPath());
   ASSERT_FALSE(dump.empty());
 
