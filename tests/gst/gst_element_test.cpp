@@ -507,6 +507,9 @@ TEST_F(GstElementTest, ShowsEveryParameterAsAControllableProperty) {
 // The GStreamer objects and mini objects the leaks tracer holds alive, as
 // "type address" lines.
 std::set<std::string> liveObjects(GstTracer* leaks) {
+  // A streaming task's last reference goes when its pool thread returns:
+  // wait for those first.
+  gst_task_cleanup_all();
   std::set<std::string> live;
   GstStructure* info = nullptr;
   g_signal_emit_by_name(leaks, "get-live-objects", &info);
