@@ -352,7 +352,7 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
     stateWarning = d.slot->stateWarning();
   });
   if (!ok) {
-    GST_ELEMENT_ERROR(self, LIBRARY, FAILED, ("The FFGL plugin failed: %s.", error.c_str()),
+    GST_ELEMENT_ERROR(self, LIBRARY, FAILED, ("%s.", error.c_str()),
                       ("plugin %s, frame at %.6f s", s.pluginPath.c_str(), seconds));
     return GST_FLOW_ERROR;
   }
