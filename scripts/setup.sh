@@ -12,6 +12,8 @@ packages=(
   wine64 xvfb libglx-mesa0
   xz-utils ca-certificates
   libstb-dev libcli11-dev ffmpeg fonts-dejavu-core
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-gl gstreamer1.0-tools gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,56 @@
+// One instance of an FFGL 2 plugin driven the way a host drives it, on the
+// element's GL thread: its own headless context, the input texture, the
+// framebuffer it draws into. Every method must run on the GL thread.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gst/pixels.h"
+#include "host/gl_context.h"
+#include "host/host_gl_objects.h"
+#include "host/host_session.h"
+#include "host/plugin_library.h"
+
+namespace kgst {
+
+struct FrameJob {
+  const uint8_t* in = nullptr;
+  StreamLayout inLayout;
+  uint8_t* out = nullptr;
+  StreamLayout outLayout;
+  double seconds = 0;  // the host time sent before the frame
+  double bpm = 0;      // above 0: the beat information sent with the frame
+  std::vector<std::pair<uint32_t, float>> params;  // every parameter's value
+  bool restart = false;                            // a new instance before this frame
+};
+
+class EffectSlot {
+ public:
+  explicit EffectSlot(const host::PluginLibrary& plugin) : plugin_(plugin) {}
+  ~EffectSlot() { end(); }
+
+  // One frame: the context and the instance made when missing, the instance
+  // resized when the frame's size differs, made anew on `restart`.
+  // False with `error` when the context, the instance or the frame fails.
+  bool frame(const FrameJob& job, std::string& error);
+  // Releases the instance, the host's objects and the context.
+  void end();
+  // The first GL state violation the plugin left after a call (empty: none).
+  const std::string& stateWarning() const { return stateWarning_; }
+
+ private:
+  bool open(uint32_t width, uint32_t height, std::string& error);
+  const host::PluginLibrary& plugin_;
+  host::GLContext context_;
+  std::unique_ptr<host::HostSession> session_;
+  host::InputTexture input_;
+  std::vector<uint8_t> pixels_;
+  std::string stateWarning_;
+};
+
+// The bar phase sent with a frame at `seconds` and `bpm`: bars of four beats.
+float barPhase(double seconds, double bpm);
+
+}  // namespace kgst

@@ -1,0 +1,448 @@
+// The kelotorvane element: an FFGL 2 plugin file (KeloTorvane.so, beside this
+// library unless the plugin-path property names another) run on every buffer
+// of a raw RGBA or BGRA stream, one plugin instance per element, driven only
+// through plugMain as any FFGL 2 host drives it.
+//
+// Properties are made from the plugin's own parameter table when the class
+// is made (a temporary load of the file next to this library): each parameter
+// with its range and default, option parameters as enums of the plugin's
+// labels, all controllable. The GL work runs on a thread of the element's own
+// that holds a headless EGL context; frames are handed to it and waited for.
+#include <dlfcn.h>
+#include <gst/controller/controller.h>
+#include <gst/gst.h>
+#include <gst/video/gstvideofilter.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gst/effect_slot.h"
+#include "gst/gl_thread.h"
+#include "gst/param_table.h"
+#include "host/plugin_library.h"
+
+GST_DEBUG_CATEGORY_STATIC(kelo_debug);
+#define GST_CAT_DEFAULT kelo_debug
+
+namespace {
+
+constexpr const char* kPluginFile = "KeloTorvane.so";
+
+// Process-wide: the table the properties were made from, and how many started
+// elements hold the plugin initialised (FF_INITIALISE_V2 once for the first,
+// FF_DEINITIALISE after the last).
+struct ClassTable {
+  std::string path;   // where the class found the plugin
+  std::string error;  // why it could not read it (empty: read)
+  kgst::ParamTable table;
+};
+ClassTable* classTable = nullptr;
+std::mutex initialisedMutex;
+int initialisedCount = 0;
+
+std::string besideThisLibrary(const char* file) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&besideThisLibrary), &info) && info.dli_fname) {
+    std::string self = info.dli_fname;
+    const size_t slash = self.rfind('/');
+    if (slash != std::string::npos) return self.substr(0, slash + 1) + file;
+  }
+  return file;
+}
+
+// The table read from a temporary load; the plugin is deinitialised and
+// unloaded again before the class is used.
+void readClassTable(ClassTable& out) {
+  out.path = besideThisLibrary(kPluginFile);
+  host::PluginLibrary plugin;
+  if (!plugin.load(out.path)) {
+    out.error = plugin.error();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(initialisedMutex);
+  if (!kgst::readParamTable(plugin, out.table, out.error)) out.table = kgst::ParamTable{};
+  if (initialisedCount == 0) plugin.callU32(FF_DEINITIALISE);
+}
+
+enum {
+  PROP_0,
+  PROP_PLUGIN_PATH,
+  PROP_ALPHA,
+  PROP_BPM,
+  PROP_FIRST_PARAM,  // one property per plugin parameter from here on
+};
+
+GType alphaModeType() {
+  static GType type = 0;
+  if (g_once_init_enter(&type)) {
+    static const GEnumValue values[] = {
+        {int(kgst::AlphaMode::Straight), "Straight alpha (colour not multiplied by alpha)", "straight"},
+        {int(kgst::AlphaMode::Premultiplied), "Premultiplied alpha (colour multiplied by alpha)", "premultiplied"},
+        {0, nullptr, nullptr}};
+    g_once_init_leave(&type, g_enum_register_static("GstKeloTorvaneAlpha", values));
+  }
+  return type;
+}
+
+// An option parameter as an enum type named after the parameter.
+GType optionType(const kgst::ParamEntry& p) {
+  std::string typeName = "GstKeloTorvane";
+  for (char c : p.name)
+    if (g_ascii_isalnum(c)) typeName += c;
+  if (GType existing = g_type_from_name(typeName.c_str())) return existing;
+  GEnumValue* values = g_new0(GEnumValue, p.options.size() + 1);  // kept for the process, as GLib requires
+  for (size_t i = 0; i < p.options.size(); ++i) {
+    values[i].value = int(i);
+    values[i].value_name = g_strdup(p.options[i].label.c_str());
+    values[i].value_nick = g_strdup(p.options[i].nick.c_str());
+  }
+  return g_enum_register_static(g_strdup(typeName.c_str()), values);
+}
+
+// What the element's properties hold, read and written under the object lock.
+struct Settings {
+  std::string pluginPath;
+  kgst::AlphaMode alpha = kgst::AlphaMode::Straight;
+  double bpm = 0;
+  std::vector<double> values;  // per parameter: the value, or for options the option's index
+};
+
+// The element's state beside the GObject fields.
+struct Private {
+  Settings settings;
+  host::PluginLibrary plugin;
+  bool initialised = false;  // holds one count of initialisedCount
+  kgst::GLThread glThread;
+  std::unique_ptr<kgst::EffectSlot> slot;  // lives and dies on glThread
+  kgst::StreamLayout layout;
+  bool restart = true;    // a new instance before the next frame
+  bool sawData = false;   // a buffer since the last segment
+  bool warnedState = false;
+  GstClockTime lastTime = GST_CLOCK_TIME_NONE;
+};
+
+}  // namespace
+
+G_BEGIN_DECLS
+#define GST_TYPE_KELO_TORVANE (gst_kelo_torvane_get_type())
+G_DECLARE_FINAL_TYPE(GstKeloTorvane, gst_kelo_torvane, GST, KELO_TORVANE, GstVideoFilter)
+G_END_DECLS
+
+struct _GstKeloTorvane {
+  GstVideoFilter parent;
+  Private* priv;
+};
+
+G_DEFINE_TYPE(GstKeloTorvane, gst_kelo_torvane, GST_TYPE_VIDEO_FILTER)
+
+namespace {
+
+const kgst::ParamTable& table() { return classTable->table; }
+
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(object);
+  Settings& s = self->priv->settings;
+  GST_OBJECT_LOCK(self);
+  if (id == PROP_PLUGIN_PATH) {
+    const char* path = g_value_get_string(value);
+    s.pluginPath = path ? path : "";
+  } else if (id == PROP_ALPHA) {
+    s.alpha = kgst::AlphaMode(g_value_get_enum(value));
+  } else if (id == PROP_BPM) {
+    s.bpm = g_value_get_double(value);
+  } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
+    double& v = s.values[id - PROP_FIRST_PARAM];
+    if (G_VALUE_HOLDS_ENUM(value)) v = g_value_get_enum(value);
+    else if (G_VALUE_HOLDS_BOOLEAN(value)) v = g_value_get_boolean(value) ? 1 : 0;
+    else if (G_VALUE_HOLDS_INT(value)) v = g_value_get_int(value);
+    else v = g_value_get_double(value);
+  } else {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+  }
+  GST_OBJECT_UNLOCK(self);
+}
+
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(object);
+  const Settings& s = self->priv->settings;
+  GST_OBJECT_LOCK(self);
+  if (id == PROP_PLUGIN_PATH) {
+    g_value_set_string(value, s.pluginPath.c_str());
+  } else if (id == PROP_ALPHA) {
+    g_value_set_enum(value, int(s.alpha));
+  } else if (id == PROP_BPM) {
+    g_value_set_double(value, s.bpm);
+  } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
+    const double v = s.values[id - PROP_FIRST_PARAM];
+    if (G_VALUE_HOLDS_ENUM(value)) g_value_set_enum(value, int(v));
+    else if (G_VALUE_HOLDS_BOOLEAN(value)) g_value_set_boolean(value, v != 0);
+    else if (G_VALUE_HOLDS_INT(value)) g_value_set_int(value, int(v));
+    else g_value_set_double(value, v);
+  } else {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+  }
+  GST_OBJECT_UNLOCK(self);
+}
+
+GParamSpec* paramSpec(const kgst::ParamEntry& p) {
+  const GParamFlags flags =
+      GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING);
+  // Names and texts stay for the process, as the class does.
+  const char* name = g_intern_string(p.property.c_str());
+  const char* nick = g_intern_string(p.display.c_str());
+  const char* blurb = g_intern_string(("The plugin's parameter \"" + p.display + "\"").c_str());
+  switch (p.type) {
+    case FF_TYPE_OPTION:
+      return g_param_spec_enum(name, nick, blurb, optionType(p), p.defaultOption, flags);
+    case FF_TYPE_BOOLEAN:
+      return g_param_spec_boolean(name, nick, blurb, p.defaultValue >= 0.5f, flags);
+    case FF_TYPE_INTEGER:
+      return g_param_spec_int(name, nick, blurb, int(std::lround(p.min)), int(std::lround(p.max)),
+                              int(std::lround(std::clamp(p.defaultValue, p.min, p.max))), flags);
+    default:
+      return g_param_spec_double(name, nick, blurb, p.min, p.max, std::clamp(double(p.defaultValue), double(p.min), double(p.max)),
+                                 flags);
+  }
+}
+
+// The value the plugin is sent for a parameter's property value.
+float pluginValue(const kgst::ParamEntry& p, double v) {
+  if (p.type == FF_TYPE_OPTION) return p.options[size_t(std::clamp(int(v), 0, int(p.options.size()) - 1))].value;
+  return float(v);
+}
+
+double propertyDefault(const kgst::ParamEntry& p) {
+  if (p.type == FF_TYPE_OPTION) return p.defaultOption;
+  if (p.type == FF_TYPE_BOOLEAN) return p.defaultValue >= 0.5f ? 1 : 0;
+  return std::clamp(double(p.defaultValue), double(p.min), double(p.max));
+}
+
+gboolean start(GstBaseTransform* trans) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(trans);
+  Private& d = *self->priv;
+  GST_OBJECT_LOCK(self);
+  const std::string path = d.settings.pluginPath;
+  GST_OBJECT_UNLOCK(self);
+  if (!d.plugin.load(path)) {
+    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("Cannot load the FFGL plugin \"%s\".", path.c_str()),
+                      ("%s", d.plugin.error().c_str()));
+    return FALSE;
+  }
+  const FFPluginInfoRecord* info = d.plugin.info();
+  std::string why;
+  kgst::ParamTable found;
+  if (!info || info->apiMajor < 2 || info->pluginType != 0) {
+    why = "it is not an FFGL 2 effect plugin";
+  } else if (!kgst::readParamTable(d.plugin, found, why)) {
+  } else if (found.params.size() != table().params.size()) {
+    why = "its parameter table differs from the one the element was made with (" + classTable->path + ")";
+  } else {
+    for (size_t i = 0; i < found.params.size() && why.empty(); ++i)
+      if (found.params[i].name != table().params[i].name || found.params[i].type != table().params[i].type ||
+          found.params[i].options.size() != table().params[i].options.size())
+        why = "its parameter " + found.params[i].name + " differs from the one the element was made with";
+  }
+  if (why.empty()) {
+    std::lock_guard<std::mutex> lock(initialisedMutex);
+    if (initialisedCount == 0 && d.plugin.callU32(FF_INITIALISE_V2) != FF_SUCCESS) why = "FF_INITIALISE_V2 failed";
+    else ++initialisedCount, d.initialised = true;
+  }
+  if (!why.empty()) {
+    GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("The FFGL plugin \"%s\" cannot be used: %s.", path.c_str(), why.c_str()),
+                      (nullptr));
+    d.plugin.unload();
+    return FALSE;
+  }
+  d.slot = std::make_unique<kgst::EffectSlot>(d.plugin);
+  d.glThread.start();
+  d.restart = true;
+  d.sawData = false;
+  d.warnedState = false;
+  d.lastTime = GST_CLOCK_TIME_NONE;
+  return TRUE;
+}
+
+gboolean stop(GstBaseTransform* trans) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(trans);
+  Private& d = *self->priv;
+  if (d.glThread.running()) {
+    d.glThread.run([&d] { d.slot.reset(); });
+    d.glThread.stop();
+  }
+  d.slot.reset();
+  if (d.initialised) {
+    std::lock_guard<std::mutex> lock(initialisedMutex);
+    if (--initialisedCount == 0) d.plugin.callU32(FF_DEINITIALISE);
+    d.initialised = false;
+  }
+  d.plugin.unload();
+  return TRUE;
+}
+
+gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
+  Private& d = *GST_KELO_TORVANE(trans)->priv;
+  // The effect's history restarts after a flush, and on a new segment once
+  // frames have gone through (a seek without flushing): a new instance.
+  if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP || (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && d.sawData)) {
+    d.restart = true;
+    d.sawData = false;
+  }
+  return GST_BASE_TRANSFORM_CLASS(gst_kelo_torvane_parent_class)->sink_event(trans, event);
+}
+
+gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
+  Private& d = *GST_KELO_TORVANE(filter)->priv;
+  d.layout.width = GST_VIDEO_INFO_WIDTH(in);
+  d.layout.height = GST_VIDEO_INFO_HEIGHT(in);
+  d.layout.order =
+      GST_VIDEO_INFO_FORMAT(in) == GST_VIDEO_FORMAT_BGRA ? kgst::ChannelOrder::BGRA : kgst::ChannelOrder::RGBA;
+  return TRUE;
+}
+
+// The plugin's time for a buffer: its stream time in seconds, else the last
+// time plus the buffer's duration (or a frame at the negotiated rate).
+double bufferSeconds(GstKeloTorvane* self, GstBuffer* buffer, Private& d) {
+  GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
+  GstClockTime t = GST_BUFFER_PTS(buffer);
+  if (GST_CLOCK_TIME_IS_VALID(t)) t = gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, t);
+  if (!GST_CLOCK_TIME_IS_VALID(t)) {
+    GstClockTime step = GST_BUFFER_DURATION(buffer);
+    const GstVideoInfo& info = GST_VIDEO_FILTER(self)->in_info;
+    if (!GST_CLOCK_TIME_IS_VALID(step))
+      step = info.fps_n > 0 ? gst_util_uint64_scale(GST_SECOND, guint64(info.fps_d), guint64(info.fps_n)) : GST_SECOND / 30;
+    t = GST_CLOCK_TIME_IS_VALID(d.lastTime) ? d.lastTime + step : 0;
+  }
+  d.lastTime = t;
+  return double(t) / double(GST_SECOND);
+}
+
+GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, GstVideoFrame* outFrame) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(filter);
+  Private& d = *self->priv;
+  const double seconds = bufferSeconds(self, inFrame->buffer, d);
+  // Controlled properties take their values at this buffer's time.
+  if (GST_CLOCK_TIME_IS_VALID(d.lastTime)) gst_object_sync_values(GST_OBJECT(self), d.lastTime);
+
+  kgst::FrameJob job;
+  job.seconds = seconds;
+  job.restart = d.restart;
+  GST_OBJECT_LOCK(self);
+  const Settings s = self->priv->settings;
+  GST_OBJECT_UNLOCK(self);
+  job.bpm = s.bpm;
+  for (size_t i = 0; i < table().params.size(); ++i)
+    job.params.emplace_back(table().params[i].index, pluginValue(table().params[i], s.values[i]));
+  job.in = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(inFrame, 0));
+  job.inLayout = d.layout;
+  job.inLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(inFrame, 0));
+  job.inLayout.alpha = s.alpha;
+  job.out = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(outFrame, 0));
+  job.outLayout = job.inLayout;
+  job.outLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(outFrame, 0));
+
+  bool ok = false;
+  std::string error, stateWarning;
+  d.glThread.run([&] {
+    ok = d.slot->frame(job, error);
+    stateWarning = d.slot->stateWarning();
+  });
+  if (!ok) {
+    GST_ELEMENT_ERROR(self, LIBRARY, FAILED, ("%s.", error.c_str()),
+                      ("plugin %s, frame at %.6f s", s.pluginPath.c_str(), seconds));
+    return GST_FLOW_ERROR;
+  }
+  if (!stateWarning.empty() && !d.warnedState) {
+    d.warnedState = true;
+    GST_ELEMENT_WARNING(self, LIBRARY, FAILED, ("The FFGL plugin left the GL state changed."), ("%s", stateWarning.c_str()));
+  }
+  d.restart = false;
+  d.sawData = true;
+  return GST_FLOW_OK;
+}
+
+void finalize(GObject* object) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(object);
+  delete self->priv;
+  self->priv = nullptr;
+  G_OBJECT_CLASS(gst_kelo_torvane_parent_class)->finalize(object);
+}
+
+}  // namespace
+
+static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
+  if (!classTable) {
+    classTable = new ClassTable;  // kept for the process, as the class is
+    readClassTable(*classTable);
+    if (!classTable->error.empty())
+      GST_WARNING("no parameters from %s: %s", classTable->path.c_str(), classTable->error.c_str());
+  }
+  GObjectClass* object = G_OBJECT_CLASS(klass);
+  object->set_property = setProperty;
+  object->get_property = getProperty;
+  object->finalize = finalize;
+
+  const GParamFlags flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+  g_object_class_install_property(
+      object, PROP_PLUGIN_PATH,
+      g_param_spec_string("plugin-path", "Plugin path",
+                          "The FFGL 2 plugin file to run (its parameters must match the ones the element shows)",
+                          classTable->path.c_str(), GParamFlags(flags | GST_PARAM_MUTABLE_READY)));
+  g_object_class_install_property(
+      object, PROP_ALPHA,
+      g_param_spec_enum("alpha", "Alpha", "How the stream's colour relates to its alpha, in and out", alphaModeType(),
+                        int(kgst::AlphaMode::Straight), GParamFlags(flags | GST_PARAM_MUTABLE_PLAYING)));
+  g_object_class_install_property(
+      object, PROP_BPM,
+      g_param_spec_double("bpm", "Beats per minute",
+                          "Tempo sent to the plugin with each frame, the bar phase (4 beats) following the buffer time; "
+                          "0 sends none (the plugin keeps its own)",
+                          0, 999, 0, GParamFlags(flags | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING)));
+  guint id = PROP_FIRST_PARAM;
+  for (const kgst::ParamEntry& p : table().params) g_object_class_install_property(object, id++, paramSpec(p));
+
+  GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  const std::string longName = table().pluginName.empty() ? std::string("FFGL 2 plugin") : table().pluginName;
+  gst_element_class_set_static_metadata(element, g_intern_string(longName.c_str()), "Filter/Effect/Video",
+                                        "Runs the FFGL 2 effect plugin Kelo Torvane on raw RGBA or BGRA video",
+                                        "Kelo Torvane developers");
+  GstCaps* caps = gst_caps_from_string(GST_VIDEO_CAPS_MAKE("{ RGBA, BGRA }"));
+  gst_element_class_add_pad_template(element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+  gst_element_class_add_pad_template(element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+  gst_caps_unref(caps);
+
+  GstBaseTransformClass* trans = GST_BASE_TRANSFORM_CLASS(klass);
+  trans->start = start;
+  trans->stop = stop;
+  trans->sink_event = sinkEvent;
+  trans->passthrough_on_same_caps = FALSE;
+  GstVideoFilterClass* filter = GST_VIDEO_FILTER_CLASS(klass);
+  filter->set_info = setInfo;
+  filter->transform_frame = transformFrame;
+  gst_type_mark_as_plugin_api(alphaModeType(), GstPluginAPIFlags(0));
+}
+
+static void gst_kelo_torvane_init(GstKeloTorvane* self) {
+  self->priv = new Private;
+  Settings& s = self->priv->settings;
+  s.pluginPath = classTable->path;
+  for (const kgst::ParamEntry& p : table().params) s.values.push_back(propertyDefault(p));
+}
+
+static gboolean pluginInit(GstPlugin* plugin) {
+  GST_DEBUG_CATEGORY_INIT(kelo_debug, "kelotorvane", 0, "FFGL 2 plugin Kelo Torvane");
+  // The stream's timestamps drive the effect's clock: Kelo Torvane follows the
+  // host's time instead of the wall clock when this is in the environment
+  // (read once per process, at its first frame). Other plugins ignore it.
+  g_setenv("FX_DEMO_CLOCK", "1", FALSE);
+  return gst_element_register(plugin, "kelotorvane", GST_RANK_NONE, GST_TYPE_KELO_TORVANE);
+}
+
+#define PACKAGE "kelotorvane"
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kelotorvane,
+                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, "1.0", "Proprietary",
+                  "Kelo Torvane", "https://kelo-torvane.invalid/")

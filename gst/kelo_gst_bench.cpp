@@ -1,0 +1,227 @@
+// Frames per second through the kelotorvane element against the host
+// library's loop on the same frames (kelo_render's loop: convert, upload,
+// process, read back, convert; no file reading or writing), and the
+// plugin's frame alone (input uploaded once, process, finish), so that the
+// element's own work per frame (upload, read-back, conversions, the hand-over
+// to its GL thread) shows as a ratio to the plugin's frame.
+//
+//   kelo_gst_bench [--size 1280x720] [--frames 24] [--runs 3] [--set name=value]...
+//
+// Times: process CPU time and wall clock per frame, from the second frame to
+// the last (the first carries the instance's program compiles); min and
+// median over the runs.
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gst/pixels.h"
+#include "host/gl.h"
+#include "host/gl_context.h"
+#include "host/host_gl_objects.h"
+#include "host/host_session.h"
+#include "host/plugin_library.h"
+
+namespace {
+
+struct Clocks {
+  double wall = 0, cpu = 0;
+};
+Clocks now() {
+  timespec w{}, c{};
+  clock_gettime(CLOCK_MONOTONIC, &w);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+  return {double(w.tv_sec) + double(w.tv_nsec) * 1e-9, double(c.tv_sec) + double(c.tv_nsec) * 1e-9};
+}
+
+struct Options {
+  int width = 1280, height = 720, frames = 24, runs = 3;
+  std::vector<std::string> sets;  // name=value, as on a gst-launch line
+};
+
+std::string sourceLine(const Options& o) {
+  return "videotestsrc num-buffers=" + std::to_string(o.frames) + " pattern=ball ! video/x-raw,format=RGBA,width=" +
+         std::to_string(o.width) + ",height=" + std::to_string(o.height) + ",framerate=30/1";
+}
+
+// Runs a pipeline to its end; false on an error message.
+bool runToEnd(GstElement* pipeline) {
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* msg = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+  if (msg && !ok) {
+    GError* err = nullptr;
+    gst_message_parse_error(msg, &err, nullptr);
+    std::fprintf(stderr, "kelo_gst_bench: %s\n", err->message);
+    g_error_free(err);
+  }
+  if (msg) gst_message_unref(msg);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  return ok;
+}
+
+// The element: clocks read at each buffer leaving it.
+struct ElementRun {
+  std::vector<Clocks> marks;
+};
+GstPadProbeReturn markBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
+  static_cast<ElementRun*>(data)->marks.push_back(now());
+  return GST_PAD_PROBE_OK;
+}
+
+bool elementFrame(const Options& o, Clocks& perFrame) {
+  std::string line = sourceLine(o) + " ! kelotorvane name=fx";
+  for (const std::string& s : o.sets) line += " " + s;
+  line += " ! fakesink sync=false";
+  GError* err = nullptr;
+  GstElement* pipeline = gst_parse_launch(line.c_str(), &err);
+  if (!pipeline) {
+    std::fprintf(stderr, "kelo_gst_bench: %s\n", err ? err->message : "no pipeline");
+    if (err) g_error_free(err);
+    return false;
+  }
+  ElementRun run;
+  GstElement* fx = gst_bin_get_by_name(GST_BIN(pipeline), "fx");
+  GstPad* src = gst_element_get_static_pad(fx, "src");
+  gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, markBuffer, &run, nullptr);
+  gst_object_unref(src);
+  gst_object_unref(fx);
+  const bool ok = runToEnd(pipeline);
+  gst_object_unref(pipeline);
+  if (!ok || run.marks.size() < 2) return false;
+  const double n = double(run.marks.size() - 1);
+  perFrame = {(run.marks.back().wall - run.marks.front().wall) / n, (run.marks.back().cpu - run.marks.front().cpu) / n};
+  return true;
+}
+
+// The same frames as the element receives, straight RGBA, top row first.
+std::vector<std::vector<uint8_t>> sourceFrames(const Options& o) {
+  std::vector<std::vector<uint8_t>> frames;
+  GstElement* pipeline = gst_parse_launch((sourceLine(o) + " ! appsink name=out sync=false").c_str(), nullptr);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  while (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink))) {
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    gst_buffer_map(buffer, &map, GST_MAP_READ);
+    frames.emplace_back(map.data, map.data + map.size);
+    gst_buffer_unmap(buffer, &map);
+    gst_sample_unref(sample);
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return frames;
+}
+
+// kelo_render's loop on the host library, and the plugin's frame alone.
+bool hostFrames(const Options& o, const std::vector<std::vector<uint8_t>>& frames, const host::PluginLibrary& plugin,
+                Clocks& loopFrame, Clocks& pluginFrame) {
+  host::HostSession session(plugin);
+  if (!session.open(uint32_t(o.width), uint32_t(o.height))) return false;
+  for (const std::string& s : o.sets) {
+    const size_t eq = s.find('=');
+    const int index = plugin.findParameter(s.substr(0, eq));
+    if (index >= 0 && eq != std::string::npos) plugin.setParameter(session.instance(), uint32_t(index), std::strtof(s.c_str() + eq + 1, nullptr));
+  }
+  kgst::StreamLayout layout{uint32_t(o.width), uint32_t(o.height), size_t(o.width) * 4};
+  host::InputTexture input;
+  std::vector<uint8_t> pixels, out(frames.front().size());
+  Clocks first{};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    kgst::toPlugin(frames[i].data(), layout, pixels);
+    input.upload(layout.width, layout.height, pixels);
+    if (session.process(&input, double(i) / 30.0) != FF_SUCCESS) return false;
+    kgst::fromPlugin(session.output().read(), layout, out.data());
+    if (i == 0) first = now();
+  }
+  Clocks last = now();
+  const double n = double(frames.size() - 1);
+  loopFrame = {(last.wall - first.wall) / n, (last.cpu - first.cpu) / n};
+  first = now();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (session.process(&input, double(frames.size() + i) / 30.0) != FF_SUCCESS) return false;
+    glFinish();
+  }
+  last = now();
+  pluginFrame = {(last.wall - first.wall) / double(frames.size()), (last.cpu - first.cpu) / double(frames.size())};
+  return true;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void printRow(const char* what, const std::vector<Clocks>& runs) {
+  std::vector<double> wall, cpu;
+  for (const Clocks& c : runs) wall.push_back(c.wall * 1e3), cpu.push_back(c.cpu * 1e3);
+  std::printf("%-34s wall %8.2f ms min %8.2f ms median (%6.2f fps at the median)   cpu %8.2f ms min %8.2f ms median\n",
+              what, *std::min_element(wall.begin(), wall.end()), median(wall), 1e3 / median(wall),
+              *std::min_element(cpu.begin(), cpu.end()), median(cpu));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &o.width, &o.height);
+    else if (a == "--frames" && i + 1 < argc) o.frames = std::max(3, std::atoi(argv[++i]));
+    else if (a == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--set" && i + 1 < argc) o.sets.push_back(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: kelo_gst_bench [--size WxH] [--frames N] [--runs N] [--set name=value]...\n");
+      return 2;
+    }
+  }
+  setenv("FX_DEMO_CLOCK", "1", 1);
+  // The element built beside this program, ahead of any installed one.
+  const char* old = std::getenv("GST_PLUGIN_PATH");
+  setenv("GST_PLUGIN_PATH", (std::string(KELO_GST_PLUGIN_DIR) + (old ? std::string(":") + old : std::string())).c_str(), 1);
+  gst_init(&argc, &argv);
+  std::printf("kelo_gst_bench: %dx%d, %d frames a run, %d runs, 2..%d timed\n", o.width, o.height, o.frames, o.runs,
+              o.frames);
+
+  std::vector<Clocks> element, loop, alone;
+  for (int r = 0; r < o.runs; ++r) {
+    Clocks c;
+    if (!elementFrame(o, c)) return 1;
+    element.push_back(c);
+  }
+  const auto frames = sourceFrames(o);
+  host::GLContext context;
+  host::PluginLibrary plugin;
+  if (!context.create() || !plugin.load(std::string(KELO_GST_PLUGIN_DIR) + "/KeloTorvane.so")) {
+    std::fprintf(stderr, "kelo_gst_bench: no context or plugin: %s %s\n", context.error().c_str(), plugin.error().c_str());
+    return 1;
+  }
+  for (int r = 0; r < o.runs; ++r) {
+    Clocks a, b;
+    if (!hostFrames(o, frames, plugin, a, b)) return 1;
+    loop.push_back(a);
+    alone.push_back(b);
+  }
+  printRow("element (videotestsrc ! fx ! fakesink)", element);
+  printRow("kelo_render's loop, host library", loop);
+  printRow("plugin frame alone", alone);
+  std::vector<double> ew, ec, pw, pc;
+  for (const Clocks& c : element) ew.push_back(c.wall), ec.push_back(c.cpu);
+  for (const Clocks& c : alone) pw.push_back(c.wall), pc.push_back(c.cpu);
+  std::printf("element overhead per frame (median element - median plugin frame): wall %.2f ms = %.3f of the plugin's frame, "
+              "cpu %.2f ms = %.3f\n",
+              (median(ew) - median(pw)) * 1e3, (median(ew) - median(pw)) / median(pw), (median(ec) - median(pc)) * 1e3,
+              (median(ec) - median(pc)) / median(pc));
+  context.destroy();
+  gst_deinit();
+  return 0;
+}

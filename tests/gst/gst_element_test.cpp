@@ -1,0 +1,584 @@
+// The kelotorvane element in real pipelines. Pad probes record every buffer
+// the element takes and gives (with the caps, and the flushes between them);
+// the same inputs then go through the plugin on the host library, converted
+// as kelo_render converts (its image_io), at the buffers' times, and each
+// output the element gave must be the reference's bytes exactly.
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host_session.h"
+#include "tests/support/gl_test_env.h"
+#include "tools/kelo_render/automation.h"
+#include "tools/kelo_render/image_io.h"
+
+namespace {
+
+// A guard against a hang, not a measurement: no pipeline here needs a
+// fraction of it.
+constexpr GstClockTime kHangGuard = 300 * GST_SECOND;
+
+// A property change made on the streaming thread as buffer `at` reaches the element.
+struct Change {
+  int at;
+  const char* property;
+  const char* value;  // as on a gst-launch line
+};
+
+// A plugin-side setting: parameter (name as the plugin gives it) and value,
+// an option by its label.
+struct PluginSetting {
+  const char* param;
+  const char* value;
+};
+
+struct Frame {
+  int generation = 0;  // flushes seen before it
+  GstClockTime pts = 0;
+  uint32_t width = 0, height = 0;
+  bool bgra = false;
+  std::vector<uint8_t> bytes;  // tight rows, top first
+  std::vector<Change> changes;  // applied just before it
+};
+
+struct Recording {
+  std::mutex mutex;
+  GstElement* fx = nullptr;
+  std::vector<Change> planned;
+  int generation = 0, taken = 0;
+  std::vector<Frame> inputs, outputs;
+};
+
+Frame copyFrame(GstPad* pad, GstBuffer* buffer, int generation) {
+  Frame f;
+  f.generation = generation;
+  f.pts = GST_BUFFER_PTS(buffer);
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps);
+  gst_caps_unref(caps);
+  f.width = uint32_t(GST_VIDEO_INFO_WIDTH(&info));
+  f.height = uint32_t(GST_VIDEO_INFO_HEIGHT(&info));
+  f.bgra = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGRA;
+  GstVideoFrame frame;
+  gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ);
+  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+  const size_t stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+  for (uint32_t y = 0; y < f.height; ++y) f.bytes.insert(f.bytes.end(), data + y * stride, data + y * stride + f.width * 4);
+  gst_video_frame_unmap(&frame);
+  return f;
+}
+
+GstPadProbeReturn onSink(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* rec = static_cast<Recording*>(data);
+  std::lock_guard<std::mutex> lock(rec->mutex);
+  if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) ++rec->generation;
+    return GST_PAD_PROBE_OK;
+  }
+  std::vector<Change> applied;
+  for (const Change& c : rec->planned)
+    if (c.at == rec->taken) {
+      gst_util_set_object_arg(G_OBJECT(rec->fx), c.property, c.value);
+      applied.push_back(c);
+    }
+  ++rec->taken;
+  rec->inputs.push_back(copyFrame(pad, GST_PAD_PROBE_INFO_BUFFER(info), rec->generation));
+  rec->inputs.back().changes = applied;
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn onSrc(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* rec = static_cast<Recording*>(data);
+  std::lock_guard<std::mutex> lock(rec->mutex);
+  rec->outputs.push_back(copyFrame(pad, GST_PAD_PROBE_INFO_BUFFER(info), rec->generation));
+  return GST_PAD_PROBE_OK;
+}
+
+struct Pipeline {
+  GstElement* pipeline = nullptr;
+  GstElement* fx = nullptr;
+  std::unique_ptr<Recording> rec = std::make_unique<Recording>();
+
+  explicit Pipeline(const std::string& line) {
+    GError* err = nullptr;
+    pipeline = gst_parse_launch(line.c_str(), &err);
+    EXPECT_EQ(err, nullptr) << line << ": " << (err ? err->message : "");
+    if (err) g_error_free(err);
+    if (!pipeline) return;
+    fx = gst_bin_get_by_name(GST_BIN(pipeline), "fx");
+    rec->fx = fx;
+    if (!fx) return;
+    GstPad* sink = gst_element_get_static_pad(fx, "sink");
+    gst_pad_add_probe(sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH), onSink, rec.get(), nullptr);
+    gst_object_unref(sink);
+    GstPad* src = gst_element_get_static_pad(fx, "src");
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onSrc, rec.get(), nullptr);
+    gst_object_unref(src);
+  }
+  ~Pipeline() {
+    if (pipeline) gst_element_set_state(pipeline, GST_STATE_NULL);
+    if (fx) gst_object_unref(fx);
+    if (pipeline) gst_object_unref(pipeline);
+  }
+  GstElement* byName(const char* name) const { return gst_bin_get_by_name(GST_BIN(pipeline), name); }
+
+  // Waits for the end or an error; the error's text, empty at EOS.
+  std::string finish() {
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, kHangGuard, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    std::string text = msg ? "" : "neither EOS nor an error (the pipeline hangs)";
+    if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+      GError* err = nullptr;
+      gchar* debug = nullptr;
+      gst_message_parse_error(msg, &err, &debug);
+      text = std::string("error: ") + err->message + " | " + (debug ? debug : "");
+      g_error_free(err);
+      g_free(debug);
+    }
+    if (msg) gst_message_unref(msg);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    return text;
+  }
+};
+
+// The reference: the inputs through the plugin on the host library, as
+// kelo_render converts them, restarting the instance at each flush.
+class Reference {
+ public:
+  Reference(const host::PluginLibrary& lib, bool premultipliedStream, double bpm, std::vector<PluginSetting> settings)
+      : lib_(lib), premultiplied_(premultipliedStream), bpm_(bpm), settings_(std::move(settings)) {}
+
+  // Bytes the element should give for `in`, fed in order.
+  std::vector<uint8_t> frame(const Frame& in, std::vector<PluginSetting> changes) {
+    if (!session_ || in.generation != generation_) {
+      session_ = std::make_unique<host::HostSession>(lib_);
+      EXPECT_TRUE(session_->open(in.width, in.height));
+      generation_ = in.generation;
+      for (const PluginSetting& s : settings_) apply(s);
+    } else if (session_->output().width() != in.width || session_->output().height() != in.height) {
+      EXPECT_EQ(session_->resize(in.width, in.height), FF_SUCCESS);
+    }
+    for (const PluginSetting& s : changes) {
+      apply(s);
+      settings_.push_back(s);  // a later restart keeps it
+    }
+    const double seconds = double(in.pts) / double(GST_SECOND);
+    if (bpm_ > 0) {
+      EXPECT_EQ(lib_.setBeat(session_->instance(), float(bpm_), render::barPhase(seconds, bpm_)), FF_SUCCESS);
+    }
+    render::Image picture(in.width, in.height);
+    picture.rgba = in.bytes;
+    if (in.bgra) swapRedBlue(picture);
+    if (!premultiplied_) render::premultiply(picture);
+    render::flipRows(picture);
+    host::InputTexture input;
+    input.upload(in.width, in.height, picture.rgba);
+    EXPECT_EQ(session_->process(&input, seconds), FF_SUCCESS);
+    render::Image out(in.width, in.height);
+    out.rgba = session_->output().read();
+    render::flipRows(out);
+    if (!premultiplied_) render::unpremultiply(out);
+    if (in.bgra) swapRedBlue(out);
+    return out.rgba;
+  }
+
+ private:
+  static void swapRedBlue(render::Image& image) {
+    for (size_t i = 0; i < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
+  }
+  void apply(const PluginSetting& s) {
+    const int index = lib_.findParameter(s.param);
+    ASSERT_GE(index, 0) << s.param;
+    float value = std::strtof(s.value, nullptr);
+    if (lib_.parameterType(uint32_t(index)) == FF_TYPE_OPTION) {
+      bool found = false;
+      for (uint32_t e = 0; e < lib_.numElements(uint32_t(index)); ++e)
+        if (lib_.elementName(uint32_t(index), e) == s.value) value = lib_.elementValue(uint32_t(index), e), found = true;
+      ASSERT_TRUE(found) << s.param << " has no option " << s.value;
+    }
+    ASSERT_EQ(lib_.setParameter(session_->instance(), uint32_t(index), value), FF_SUCCESS);
+  }
+
+  const host::PluginLibrary& lib_;
+  bool premultiplied_;
+  double bpm_;
+  std::vector<PluginSetting> settings_;
+  std::unique_ptr<host::HostSession> session_;
+  int generation_ = -1;
+};
+
+// Each output must equal the reference's bytes for the input of the same
+// flush generation and time. Returns how many outputs were compared.
+size_t compareWithReference(const Recording& rec, Reference& ref,
+                            const std::map<std::string, PluginSetting>& changeMeaning, const std::string& what) {
+  std::map<std::pair<int, GstClockTime>, std::vector<uint8_t>> expected;
+  for (const Frame& in : rec.inputs) {
+    std::vector<PluginSetting> changes;
+    for (const Change& c : in.changes) changes.push_back(changeMeaning.at(std::string(c.property) + "=" + c.value));
+    expected[{in.generation, in.pts}] = ref.frame(in, changes);
+  }
+  size_t compared = 0;
+  for (size_t i = 0; i < rec.outputs.size(); ++i) {
+    const Frame& out = rec.outputs[i];
+    auto it = expected.find({out.generation, out.pts});
+    if (it == expected.end()) {
+      ADD_FAILURE() << what << ": output " << i << " has no input at its time";
+      continue;
+    }
+    if (out.bytes.size() != it->second.size()) {
+      ADD_FAILURE() << what << ": output " << i << " has " << out.bytes.size() << " bytes, the reference "
+                    << it->second.size();
+      continue;
+    }
+    size_t differing = 0, first = 0;
+    for (size_t b = 0; b < out.bytes.size(); ++b)
+      if (out.bytes[b] != it->second[b] && differing++ == 0) first = b;
+    EXPECT_EQ(differing, 0u) << what << ": output " << i << " (" << out.width << "x" << out.height << ", flush generation "
+                             << out.generation << ", " << double(out.pts) / GST_SECOND << " s) differs in " << differing
+                             << " bytes, the first at " << first << ": " << int(out.bytes[first]) << " against "
+                             << int(it->second[first]);
+    ++compared;
+  }
+  return compared;
+}
+
+class GstElementTest : public testenv::PluginFixture {};
+
+// ---- the element against the plugin driven directly -------------------------
+
+struct StreamCase {
+  const char* name;
+  const char* source;  // up to the element
+  const char* element;  // its properties
+  bool premultiplied;
+  double bpm;
+  std::vector<PluginSetting> settings;  // what the properties mean to the plugin
+  std::vector<Change> changes;
+  std::map<std::string, PluginSetting> changeMeaning;
+};
+
+const StreamCase kStreamCases[] = {
+    {"defaults, RGBA, straight alpha",
+     "videotestsrc num-buffers=6 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1", "", false, 0, {}, {}, {}},
+    {"gst-launch settings, BGRA with a translucent picture",
+     "videotestsrc num-buffers=6 pattern=ball background-color=0x40305070 foreground-color=0xb0ffa020 ! video/x-raw,format=BGRA,width=96,height=54,framerate=25/1",
+     "palette=toxic block=12 sparks=1.0", false, 0, {{"Palette", "Toxic"}, {"Block", "12"}, {"Sparks", "1"}}, {}, {}},
+    {"premultiplied stream, tempo, options with odd labels",
+     "videotestsrc num-buffers=5 pattern=pinwheel background-color=0x00000000 foreground-color=0x80804020 ! "
+     "video/x-raw,format=RGBA,width=80,height=45,framerate=30/1",
+     "alpha=premultiplied bpm=128 render-scale=75 mask-source=luma-key scope=person",
+     true, 128, {{"Render_Scale", "75%"}, {"Mask_Source", "Luma Key"}, {"Scope", "Person"}}, {}, {}},
+    {"properties changed while playing take effect from that buffer on",
+     "videotestsrc num-buffers=7 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1", "", false, 0, {},
+     {{3, "palette", "blue"}, {3, "block", "20"}, {5, "intensity", "0.5"}},
+     {{"palette=blue", {"Palette", "Blue"}}, {"block=20", {"Block", "20"}}, {"intensity=0.5", {"Intensity", "0.5"}}}},
+};
+
+TEST_F(GstElementTest, GivesThePluginsBytesFrameForFrame) {
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE(c.name);
+    Pipeline p(std::string(c.source) + " ! kelotorvane name=fx " + c.element + " ! appsink name=out sync=false emit-signals=false");
+    ASSERT_NE(p.fx, nullptr);
+    p.rec->planned = c.changes;
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    GstElement* sink = p.byName("out");
+    int pulled = 0;
+    while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) {
+      ++pulled;
+      gst_sample_unref(s);
+    }
+    EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
+    gst_object_unref(sink);
+    EXPECT_EQ(p.finish(), "");
+    EXPECT_EQ(size_t(pulled), p.rec->inputs.size());
+    ASSERT_EQ(p.rec->outputs.size(), p.rec->inputs.size());
+    Reference ref(lib_, c.premultiplied, c.bpm, c.settings);
+    EXPECT_EQ(compareWithReference(*p.rec, ref, c.changeMeaning, c.name), p.rec->inputs.size());
+  }
+}
+
+// The changes really change the picture: the same stream without them
+// differs from the frame of the first change on, and not before.
+TEST_F(GstElementTest, APropertyChangedWhilePlayingChangesOutputFromThatBuffer) {
+  const std::string line =
+      "videotestsrc num-buffers=5 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
+      "kelotorvane name=fx ! fakesink";
+  Pipeline plain(line), changed(line);
+  changed.rec->planned = {{2, "palette", "purple"}};
+  for (Pipeline* p : {&plain, &changed}) {
+    gst_element_set_state(p->pipeline, GST_STATE_PLAYING);
+    ASSERT_EQ(p->finish(), "");
+    ASSERT_EQ(p->rec->outputs.size(), 5u);
+  }
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(plain.rec->outputs[i].bytes == changed.rec->outputs[i].bytes, i < 2) << "frame " << i;
+}
+
+// ---- sizes, flushes, the end --------------------------------------------------
+
+// Frames of an appsrc whose size changes mid-stream: a gradient with every
+// alpha, so the conversions meet transparent and translucent pixels.
+std::vector<uint8_t> pattern(uint32_t w, uint32_t h, int n) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &px[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(x * 255 / w + n * 9);
+      p[1] = uint8_t(y * 255 / h);
+      p[2] = uint8_t((x + y) * 3 + n * 17);
+      p[3] = uint8_t((x * 7 + y * 13) % 256);
+    }
+  return px;
+}
+
+TEST_F(GstElementTest, FollowsASizeChangeMidStreamAsAHostResizes) {
+  Pipeline p("appsrc name=src format=time ! kelotorvane name=fx ! appsink name=out sync=false");
+  ASSERT_NE(p.fx, nullptr);
+  GstElement* src = p.byName("src");
+  gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+  const std::pair<uint32_t, uint32_t> sizes[] = {{64, 36}, {64, 36}, {64, 36}, {160, 90}, {160, 90}, {72, 40}, {72, 40}};
+  std::pair<uint32_t, uint32_t> current{0, 0};
+  for (int n = 0; n < int(std::size(sizes)); ++n) {
+    const auto [w, h] = sizes[n];
+    if (sizes[n] != current) {
+      GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT, int(w),
+                                          "height", G_TYPE_INT, int(h), "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
+      gst_app_src_set_caps(GST_APP_SRC(src), caps);
+      gst_caps_unref(caps);
+      current = sizes[n];
+    }
+    std::vector<uint8_t> px = pattern(w, h, n);
+    GstBuffer* buffer = gst_buffer_new_memdup(px.data(), px.size());
+    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(GST_SECOND, guint64(n), 30);
+    GST_BUFFER_DURATION(buffer) = GST_SECOND / 30;
+    ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(src), buffer), GST_FLOW_OK);
+  }
+  gst_app_src_end_of_stream(GST_APP_SRC(src));
+  gst_object_unref(src);
+  GstElement* sink = p.byName("out");
+  while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) gst_sample_unref(s);
+  gst_object_unref(sink);
+  EXPECT_EQ(p.finish(), "");
+  ASSERT_EQ(p.rec->outputs.size(), std::size(sizes));
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    EXPECT_EQ(p.rec->outputs[i].width, sizes[i].first);
+    EXPECT_EQ(p.rec->outputs[i].height, sizes[i].second);
+  }
+  Reference ref(lib_, false, 0, {});
+  EXPECT_EQ(compareWithReference(*p.rec, ref, {}, "resize"), std::size(sizes));
+}
+
+// A flushing seek back to the start: the effect's history restarts, so the
+// first frame after it is the very first frame again, and every frame on
+// both sides is the reference's (which makes a new instance at the flush).
+TEST_F(GstElementTest, AFlushRestartsTheEffectsHistory) {
+  Pipeline p("videotestsrc num-buffers=12 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
+             "kelotorvane name=fx ! appsink name=out sync=false max-buffers=1");
+  GstElement* sink = p.byName("out");
+  gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+  for (int i = 0; i < 5; ++i) {
+    GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard);
+    ASSERT_NE(s, nullptr);
+    gst_sample_unref(s);
+  }
+  ASSERT_TRUE(gst_element_seek_simple(p.pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0));
+  while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) gst_sample_unref(s);
+  EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
+  gst_object_unref(sink);
+  EXPECT_EQ(p.finish(), "");
+  const Recording& rec = *p.rec;
+  ASSERT_GE(rec.generation, 1);
+  const Frame* firstBefore = nullptr;
+  const Frame* firstAfter = nullptr;
+  for (const Frame& f : rec.outputs) {
+    if (f.generation == 0 && !firstBefore) firstBefore = &f;
+    if (f.generation == rec.generation && !firstAfter) firstAfter = &f;
+  }
+  ASSERT_TRUE(firstBefore && firstAfter);
+  EXPECT_EQ(firstBefore->pts, firstAfter->pts);
+  EXPECT_TRUE(firstBefore->bytes == firstAfter->bytes);
+  Reference ref(lib_, false, 0, {});
+  EXPECT_EQ(compareWithReference(rec, ref, {}, "flush"), rec.outputs.size());
+}
+
+// ---- errors ------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  std::string path;
+  const char* expected;  // in the error's message
+};
+
+TEST_F(GstElementTest, AnUnusablePluginFileIsAnElementErrorNotACrash) {
+  const std::string notALibrary = ::testing::TempDir() + "kelo_not_a_plugin.so";
+  std::ofstream(notALibrary) << "not a shared library\n";
+  const ErrorCase cases[] = {
+      {"missing file", "/nonexistent/KeloTorvane.so", "Cannot load the FFGL plugin \"/nonexistent/KeloTorvane.so\""},
+      {"not a library", notALibrary, "Cannot load the FFGL plugin"},
+      {"a library without plugMain", GST_PLUGIN_FILE, "Cannot load the FFGL plugin"},
+      {"another plugin's file (a different parameter table)", KELO_BROKEN_PLUGIN, "its parameter table differs"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipeline p("videotestsrc num-buffers=3 ! video/x-raw,format=RGBA,width=64,height=36 ! kelotorvane name=fx plugin-path=\"" +
+               c.path + "\" ! fakesink");
+    ASSERT_NE(p.fx, nullptr);
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    const std::string error = p.finish();
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_TRUE(p.rec->outputs.empty());
+  }
+}
+
+// ---- the class: properties from the plugin's table -----------------------------
+
+std::string gstName(const std::string& pluginName) {
+  std::string s;
+  for (char c : pluginName) s += c == '_' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(GstElementTest, ShowsEveryParameterAsAControllableProperty) {
+  GstElementFactory* factory = gst_element_factory_find("kelotorvane");
+  ASSERT_NE(factory, nullptr);
+  EXPECT_STREQ(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS), "Filter/Effect/Video");
+  GstElement* fx = gst_element_factory_create(factory, nullptr);
+  gst_object_unref(factory);
+  ASSERT_NE(fx, nullptr);
+  const uint32_t n = lib_.numParameters();
+  ASSERT_EQ(n, 22u);
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string name = gstName(lib_.parameterName(i));
+    SCOPED_TRACE(name);
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(fx), name.c_str());
+    ASSERT_NE(spec, nullptr);
+    EXPECT_TRUE(spec->flags & GST_PARAM_CONTROLLABLE);
+    EXPECT_TRUE(spec->flags & G_PARAM_WRITABLE);
+    const float def = lib_.parameterDefault(i);
+    if (lib_.parameterType(i) == FF_TYPE_OPTION) {
+      ASSERT_TRUE(G_IS_PARAM_SPEC_ENUM(spec));
+      GEnumClass* e = G_PARAM_SPEC_ENUM(spec)->enum_class;
+      ASSERT_EQ(e->n_values, lib_.numElements(i));
+      for (uint32_t k = 0; k < e->n_values; ++k) EXPECT_EQ(e->values[k].value_name, lib_.elementName(i, k));
+      EXPECT_EQ(lib_.elementValue(i, uint32_t(G_PARAM_SPEC_ENUM(spec)->default_value)), def);
+    } else {
+      ASSERT_TRUE(G_IS_PARAM_SPEC_DOUBLE(spec));
+      float lo = 0, hi = 0;
+      ASSERT_TRUE(lib_.parameterRange(i, lo, hi));
+      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(spec)->minimum, double(lo));
+      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(spec)->maximum, double(hi));
+      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(spec)->default_value, double(def));
+    }
+  }
+  gst_object_unref(fx);
+
+  // gst-inspect-1.0, as a user looks: the element and its 22 parameters.
+  FILE* pipe = popen("gst-inspect-1.0 kelotorvane 2>&1", "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buf[4096];
+  while (size_t got = fread(buf, 1, sizeof buf, pipe)) text.append(buf, got);
+  EXPECT_EQ(pclose(pipe), 0) << text;
+  EXPECT_NE(text.find("Filter/Effect/Video"), std::string::npos) << text;
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string line = "  " + gstName(lib_.parameterName(i)) + " ";
+    EXPECT_NE(text.find(line), std::string::npos) << "gst-inspect-1.0 does not list" << line;
+  }
+  EXPECT_NE(text.find("(2): toxic"), std::string::npos) << "the palette's options with the plugin's labels";
+}
+
+// ---- leaks ---------------------------------------------------------------------
+
+// The GStreamer objects and mini objects the leaks tracer holds alive, as
+// "type address" lines.
+std::set<std::string> liveObjects(GstTracer* leaks) {
+  // A streaming task's last reference goes when its pool thread returns:
+  // wait for those first.
+  gst_task_cleanup_all();
+  std::set<std::string> live;
+  GstStructure* info = nullptr;
+  g_signal_emit_by_name(leaks, "get-live-objects", &info);
+  EXPECT_NE(info, nullptr);
+  if (!info) return live;
+  const GValue* list = gst_structure_get_value(info, "live-objects-list");
+  for (guint i = 0; list && i < gst_value_list_get_size(list); ++i) {
+    const GstStructure* s = gst_value_get_structure(gst_value_list_get_value(list, i));
+    const GValue* object = gst_structure_get_value(s, "object");
+    const void* address = G_VALUE_HOLDS_POINTER(object) ? g_value_get_pointer(object) : object->data[0].v_pointer;
+    char text[64];
+    std::snprintf(text, sizeof text, " %p", address);
+    live.insert(std::string(G_VALUE_TYPE_NAME(object)) + text);
+    // The list as GStreamer 1.22 hands it over holds one reference fewer
+    // than freeing it drops: add it, or freeing the list would release
+    // objects still in use.
+    if (G_VALUE_HOLDS_OBJECT(object)) g_object_ref(g_value_get_object(object));
+    else if (GST_VALUE_HOLDS_BUFFER(object) || G_TYPE_IS_BOXED(G_VALUE_TYPE(object)))
+      gst_mini_object_ref(GST_MINI_OBJECT_CAST(g_value_get_boxed(object)));
+  }
+  gst_structure_free(info);
+  return live;
+}
+
+// Run with GST_TRACERS=leaks (its own ctest entry): after a warm-up run (which
+// loads the plugins and their classes for the process), another run of the
+// element leaves no GStreamer object or buffer alive that was not before it.
+TEST_F(GstElementTest, LeaksTracerFindsNothingAfterARun) {
+  GstTracer* leaks = nullptr;
+  GList* tracers = gst_tracing_get_active_tracers();
+  for (GList* l = tracers; l; l = l->next)
+    if (std::string(G_OBJECT_TYPE_NAME(l->data)) == "GstLeaksTracer") leaks = GST_TRACER(gst_object_ref(l->data));
+  g_list_free_full(tracers, gst_object_unref);
+  ASSERT_NE(leaks, nullptr) << "run with GST_TRACERS=leaks";
+  const std::string line =
+      "videotestsrc num-buffers=4 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
+      "kelotorvane name=fx palette=toxic ! fakesink";
+  std::set<std::string> before;
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) before = liveObjects(leaks);
+    Pipeline p(line);
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    ASSERT_EQ(p.finish(), "");
+    ASSERT_EQ(p.rec->outputs.size(), 4u);
+  }
+  std::string leaked;
+  for (const std::string& o : liveObjects(leaks))
+    if (!before.count(o)) leaked += o + "\n";
+  EXPECT_EQ(leaked, "") << "alive after the run";
+  // The tracer does see what is left: an object kept alive on purpose is listed.
+  GstObject* kept = GST_OBJECT(gst_object_ref_sink(gst_bin_new("kept")));
+  const std::set<std::string> withKept = liveObjects(leaks);
+  char text[64];
+  std::snprintf(text, sizeof text, "GstBin %p", static_cast<void*>(kept));
+  EXPECT_TRUE(withKept.count(text)) << text << " not among " << withKept.size() << " live objects";
+  gst_object_unref(kept);
+  gst_object_unref(leaks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The element built in this tree, ahead of any installed one, and no
+  // registry but this program's own.
+  setenv("GST_PLUGIN_PATH", KELO_GST_PLUGIN_DIR, 1);
+  setenv("FX_DEMO_CLOCK", "1", 1);
+  gst_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  gst_deinit();
+  return result;
+}
