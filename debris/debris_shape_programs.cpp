@@ -9,12 +9,6 @@ std::string debrisShapeText(const char* compositeText, unsigned shapes) {
   return text.substr(0, eol + 1) + define + text.substr(eol + 1);
 }
 
-void DebrisShapePrograms::build(const char* vertexText, const char* compositeText) {
-  for (int s = 0; s < kShapes; ++s)
-    if (!programs[s].IsReady()) programs[s].Compile(vertexText, debrisShapeText(compositeText, 1u << s));
-  warmUpPending = true;
-}
-
 ffglex::FFGLShader& DebrisShapePrograms::choose(int shape, ffglex::FFGLShader& general) {
   if (enabled && shape >= 0 && shape < kShapes && programs[shape].IsReady()) return programs[shape];
   return general;
@@ -22,5 +16,4 @@ ffglex::FFGLShader& DebrisShapePrograms::choose(int shape, ffglex::FFGLShader& g
 
 void DebrisShapePrograms::release() {
   for (ffglex::FFGLShader& p : programs) p.FreeGLResources();
-  warmUpPending = false;
 }

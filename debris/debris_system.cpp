@@ -14,31 +14,91 @@ DebrisProgramTexts defaultDebrisProgramTexts() {
 
 bool debrisBinsWanted() { return platform::envValue("FX_DEBRIS_BINS") != "0"; }
 
-bool DebrisSystem::buildPrograms() {
-  if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady() &&
-      debrisBinProgram.IsReady())
-    return true;
-  if (debrisCompileFailed) return false;
-  const bool ok = texts.simulation && texts.composite && texts.atlas && texts.bin &&
-                  debrisSimProgram.Compile(shader_text::passthrough_vertex, texts.simulation) &&
-                  debrisCompositeProgram.Compile(shader_text::passthrough_vertex, texts.composite) &&
-                  debrisAtlasProgram.Compile(shader_text::passthrough_vertex, texts.atlas) &&
-                  debrisBinProgram.Compile(shader_text::passthrough_vertex, texts.bin);
-  if (!ok) {
-    debrisSimProgram.FreeGLResources();
-    debrisCompositeProgram.FreeGLResources();
-    debrisAtlasProgram.FreeGLResources();
-    debrisBinProgram.FreeGLResources();
-    debrisCompileFailed = true;  // off until the GL resources are torn down
-    return false;
+std::vector<DebrisSystem::ProgramRow> DebrisSystem::programRows() {
+  auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
+  std::vector<ProgramRow> rows = {
+      {&debrisSimProgram, text(texts.simulation), true, FirstDraw::BeforeShowing},
+      {&debrisAtlasProgram, text(texts.atlas), true, FirstDraw::BeforeShowing},
+      {&debrisBinProgram, text(texts.bin), true, FirstDraw::BeforeShowing},
+      {&debrisCompositeProgram, text(texts.composite), true, FirstDraw::WhenChosen},
+  };
+  if (texts.composite)
+    for (int s = 0; s < DebrisShapePrograms::kShapes; ++s)
+      rows.push_back({&shapePrograms.programs[s], debrisShapeText(texts.composite, 1u << s), false,
+                      FirstDraw::WhileShowing});
+  return rows;
+}
+
+void DebrisSystem::beginPrograms() {
+  releasePrograms();
+  debrisCompileFailed = false;
+  rows_ = programRows();
+  for (ProgramRow& r : rows_) {
+    if (r.fragment.empty()) {
+      if (r.required) debrisCompileFailed = true;
+      continue;
+    }
+    r.program->BeginCompile(shader_text::passthrough_vertex, r.fragment);
   }
-  shapePrograms.build(shader_text::passthrough_vertex, texts.composite);
-  return true;
+  if (debrisCompileFailed) {
+    releasePrograms();
+    return;
+  }
+  pollPrograms();  // a driver without parallel compilation has them all now
+}
+
+bool DebrisSystem::buildProgramsNow() {
+  beginPrograms();
+  Programs p = pollPrograms();
+  while (p == Programs::Pending) p = pollPrograms();
+  return p == Programs::Ready;
+}
+
+DebrisSystem::Programs DebrisSystem::pollPrograms() {
+  if (debrisCompileFailed) return Programs::Failed;
+  if (rows_.empty()) return Programs::None;
+  bool pending = false, failed = false;
+  for (ProgramRow& r : rows_) {
+    if (!r.program->IsPending()) {
+      failed = failed || (r.required && !r.program->IsReady());
+      continue;
+    }
+    const ffglex::CompileState c = r.program->PollCompile();
+    pending = pending || c == ffglex::CompileState::Pending;
+    failed = failed || (r.required && c == ffglex::CompileState::Failed);
+  }
+  if (failed) {
+    releasePrograms();
+    debrisCompileFailed = true;  // off until the GL resources are torn down
+    return Programs::Failed;
+  }
+  return pending ? Programs::Pending : Programs::Ready;
+}
+
+void DebrisSystem::releasePrograms() {
+  debrisSimProgram.FreeGLResources();
+  debrisCompositeProgram.FreeGLResources();
+  debrisAtlasProgram.FreeGLResources();
+  debrisBinProgram.FreeGLResources();
+  shapePrograms.release();
+  rows_.clear();
+  warming_ = nullptr;
+}
+
+DebrisSystem::ProgramRow* DebrisSystem::rowOf(const ffglex::FFGLShader& program) {
+  for (ProgramRow& r : rows_)
+    if (r.program == &program) return &r;
+  return nullptr;
+}
+
+ffglex::FFGLShader& DebrisSystem::compositeProgram(int materialRow) {
+  const int row = materialRow < 0 ? 0 : materialRow >= kDebrisMaterialCount ? kDebrisMaterialCount - 1 : materialRow;
+  return shapePrograms.choose(kDebrisMaterials[row].mShape, debrisCompositeProgram);
 }
 
 bool DebrisSystem::ensureDebrisResources(int width, int height) {
   if (width <= 0 || height <= 0) return false;
-  if (!buildPrograms()) return false;
+  if (pollPrograms() != Programs::Ready) return false;
   if (!acquireSharedTarget(debrisTarget, width, height)) return false;
   if (width == debrisWidth && height == debrisHeight && state.exists()) return true;
   // A new render size keeps the pieces (positions are normalised); only the
@@ -49,12 +109,57 @@ bool DebrisSystem::ensureDebrisResources(int width, int height) {
   return true;
 }
 
+bool DebrisSystem::prepareDebris(const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in,
+                                 GLuint framebuffer, const fxpass::Viewport& viewport, int width, int height) {
+  if (!ensureDebrisResources(width, height)) return false;
+  ProgramRow* next = nullptr;
+  for (ProgramRow& r : rows_)
+    if (!r.drawn && r.program->IsReady() && r.firstDraw == FirstDraw::BeforeShowing) {
+      next = &r;
+      break;
+    }
+  if (!next) {
+    ProgramRow* composite = rowOf(compositeProgram(in.materialRow));
+    if (composite && !composite->drawn) next = composite;
+  }
+  if (!next) return true;
+  firstDrawOf(*next, quad, in, framebuffer, viewport);
+  return false;
+}
+
+void DebrisSystem::firstDrawOf(ProgramRow& row, const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in,
+                               GLuint framebuffer, const fxpass::Viewport& viewport) {
+  // The passes of a debris frame with one program drawing: the same inputs
+  // and targets as its real draws, so the driver finishes the program it will
+  // run then. The simulation's and atlas's pixel is in the write half, which
+  // the next step writes whole; the composite's is the host's, which this
+  // frame's main pass draws over.
+  const int32_t frame = debrisFrame, readSet = debrisReadSet;
+  const float clock = ptime;
+  warming_ = row.program;
+  simulateDebris(quad, in);
+  refreshDebrisAtlas(quad);
+  compositeDebris(quad, framebuffer, viewport);
+  warming_ = nullptr;
+  debrisFrame = frame;
+  debrisReadSet = readSet;
+  ptime = clock;
+  row.drawn = true;
+}
+
+void DebrisSystem::draw(GLuint framebuffer, const fxpass::Viewport& viewport, ffglex::FFGLShader& program,
+                        const ffglex::FFGLScreenQuad& quad, std::initializer_list<fxpass::Input> inputs,
+                        const fxpass::Uniforms& uniforms) {
+  if (warming_) {
+    if (&program == warming_)
+      fxpass::run(framebuffer, fxpass::Viewport{viewport.x, viewport.y, 1, 1}, program, quad, inputs, uniforms);
+    return;
+  }
+  fxpass::run(framebuffer, viewport, program, quad, inputs, uniforms);
+}
+
 void DebrisSystem::releaseDebris() {
-  debrisSimProgram.FreeGLResources();
-  debrisCompositeProgram.FreeGLResources();
-  debrisAtlasProgram.FreeGLResources();
-  debrisBinProgram.FreeGLResources();
-  shapePrograms.release();
+  releasePrograms();
   releaseSharedTarget(debrisTarget);
   state.release();
   binTarget.Release();

@@ -39,6 +39,7 @@ class DebrisResources : public ::testing::Test {
 TEST_F(DebrisResources, ATextureThatCannotBeMadeLeavesNothingAndALaterFrameTriesAgain) {
   for (int failing = 1; failing <= 10; ++failing) {
     DebrisSystem d;
+    ASSERT_TRUE(d.buildProgramsNow());
     int calls = 0;
     std::vector<GLuint> made;
     d.makeTarget = [&](ffglex::FFGLFBO& t, int w, int h, GLenum format) {
@@ -98,13 +99,17 @@ TEST_F(DebrisResources, NoDebrisAtAnEmptyRenderSize) {
 
 TEST_F(DebrisResources, AFailingProgramSwitchesDebrisOffUntilTeardown) {
   const char* broken = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = undefined; }\n";
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < 4; ++which) {
     DebrisSystem d;
-    (which == 0 ? d.texts.simulation : which == 1 ? d.texts.composite : d.texts.atlas) = broken;
+    (which == 0 ? d.texts.simulation : which == 1 ? d.texts.composite : which == 2 ? d.texts.atlas : d.texts.bin) =
+        broken;
+    EXPECT_FALSE(d.buildProgramsNow());
     EXPECT_FALSE(d.ensureDebrisResources(64, 36));
     EXPECT_TRUE(d.debrisCompileFailed);
-    EXPECT_FALSE(d.debrisSimProgram.IsReady() || d.debrisAtlasProgram.IsReady() || d.debrisCompositeProgram.IsReady())
-        << "all three are released";
+    EXPECT_FALSE(d.debrisSimProgram.IsReady() || d.debrisAtlasProgram.IsReady() ||
+                 d.debrisCompositeProgram.IsReady() || d.debrisBinProgram.IsReady())
+        << "all are released";
+    for (const ffglex::FFGLShader& p : d.shapePrograms.programs) EXPECT_FALSE(p.IsReady() || p.IsPending());
     EXPECT_EQ(d.debrisTarget, nullptr);
     const size_t links = ffglex::programCacheStats().links;
     EXPECT_FALSE(d.ensureDebrisResources(64, 36));
@@ -112,6 +117,8 @@ TEST_F(DebrisResources, AFailingProgramSwitchesDebrisOffUntilTeardown) {
     d.releaseDebris();
     EXPECT_FALSE(d.debrisCompileFailed) << "teardown clears the flag";
     d.texts = defaultDebrisProgramTexts();
+    EXPECT_FALSE(d.ensureDebrisResources(64, 36)) << "a frame never compiles: the programs are begun at GL set-up";
+    EXPECT_TRUE(d.buildProgramsNow());
     EXPECT_TRUE(d.ensureDebrisResources(64, 36));
     d.releaseDebris();
   }
