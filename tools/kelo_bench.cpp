@@ -479,7 +479,11 @@ void printCpuSplit(const host::PluginLibrary& lib, const std::vector<Size>& size
 void printDebrisSwitch(const host::PluginLibrary& lib, int runs) {
   constexpr uint32_t kW = 160, kH = 90;
   constexpr int kBefore = 20, kAfter = 30;
+  // Both instances must draw alike on the same inputs: the demo clock follows
+  // the host's time (read at the first frame in the process).
+  setenv("FX_DEMO_CLOCK", "1", 1);
   std::vector<double> instWall, instCpu, peakWall, peakCpu, baseWall, baseCpu, shownAt;
+  std::vector<std::vector<double>> frameCpu(kAfter), frameWall(kAfter);
   for (int run = 0; run < runs; ++run) {
     host::HostSession on(lib), off(lib);
     const double t0 = nowMs(), c0 = processCpuMs();
@@ -515,6 +519,8 @@ void printDebrisSwitch(const host::PluginLibrary& lib, int runs) {
       }
       worst = std::max(worst, wall);
       worstCpu = std::max(worstCpu, cpu);
+      frameCpu[size_t(f - kBefore)].push_back(cpu);
+      frameWall[size_t(f - kBefore)].push_back(wall);
       if (shown < 0 && on.output().read() != off.output().read()) shown = f - kBefore;
     }
     peakWall.push_back(worst);
@@ -534,6 +540,9 @@ void printDebrisSwitch(const host::PluginLibrary& lib, int runs) {
   row("longest frame of the 30 from the switch on", peakCpu, peakWall);
   std::printf("pieces first shown on frame (0: the switch's own) min / median: %.0f / %.0f (-1: not within 30)\n",
               minOf(shownAt), medianOf(shownAt));
+  std::printf("frames from the switch on, median cpu / wall ms:\n");
+  for (int k = 0; k < 16; ++k)
+    std::printf("  %2d: %6.1f / %6.1f\n", k, medianOf(frameCpu[size_t(k)]), medianOf(frameWall[size_t(k)]));
 }
 
 // ---- end main table and CPU split --------------------------------------------
