@@ -5,12 +5,12 @@
 void DebrisSystem::refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad) {
   if (!debrisAtlasProgram.IsReady() || !state.exists() || !debrisTarget) return;
   const int write = 1 - debrisReadSet;
-  fxpass::run(state.atlas[write], debrisAtlasProgram, quad,
-              {{"fxTex", debrisTarget->target.GetTextureID()},
-               {"prevAtlas", state.atlas[debrisReadSet].GetTextureID()},
-               {"s0Tex", state.stages[write][0].GetTextureID()},
-               {"s2Tex", state.stages[write][2].GetTextureID()}},
-              [&](ffglex::FFGLShader& p) { p.Set("aspect", aspect_); });
+  draw(state.atlas[write], debrisAtlasProgram, quad,
+       {{"fxTex", debrisTarget->target.GetTextureID()},
+        {"prevAtlas", state.atlas[debrisReadSet].GetTextureID()},
+        {"s0Tex", state.stages[write][0].GetTextureID()},
+        {"s2Tex", state.stages[write][2].GetTextureID()}},
+       [&](ffglex::FFGLShader& p) { p.Set("aspect", aspect_); });
   debrisReadSet = write;
 }
 
@@ -31,8 +31,8 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
   const auto& now = state.stages[debrisReadSet];
   const DebrisMaterial& m = kDebrisMaterials[row_];
   const float outW = float(viewport.width), outH = float(viewport.height);
-  // The material, step and clock of this frame, for every debris program
-  // that reads the pieces' values.
+  // The material, step and clock of this frame, for every program that reads
+  // the pieces' values.
   const auto materialUniforms = [&](ffglex::FFGLShader& p) {
     p.Set("outSize", outW, outH);
     p.SetInt("binTile", kBinTile);
@@ -49,19 +49,19 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
     p.Set("mFlutW", m.mFlutW);
     p.SetInt("mShape", m.mShape);
   };
-  // Without a target or program of its own the fast path steps aside: the
+  // Without a program or target of its own the fast path steps aside: the
   // full loop gives the same pixels.
   const bool fast = useBins && debrisPieceProgram.IsReady() && debrisBinProgram.IsReady() && ensurePieceTarget() &&
                     ensureBins(viewport);
   if (fast) {
-    fxpass::run(pieceTarget, debrisPieceProgram, quad,
-                {{"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
-                 {"s0Tex", now[0].GetTextureID()},
-                 {"s1Tex", now[1].GetTextureID()},
-                 {"s2Tex", now[2].GetTextureID()},
-                 {"s3Tex", now[3].GetTextureID()}},
-                materialUniforms);
-    fxpass::run(binTarget, debrisBinProgram, quad, {{"pieceTex", pieceTarget.GetTextureID()}}, materialUniforms);
+    draw(pieceTarget, debrisPieceProgram, quad,
+         {{"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
+          {"s0Tex", now[0].GetTextureID()},
+          {"s1Tex", now[1].GetTextureID()},
+          {"s2Tex", now[2].GetTextureID()},
+          {"s3Tex", now[3].GetTextureID()}},
+         materialUniforms);
+    draw(binTarget, debrisBinProgram, quad, {{"pieceTex", pieceTarget.GetTextureID()}}, materialUniforms);
   }
   const std::initializer_list<fxpass::Input> inputs = {{"fxTex", debrisTarget->target.GetTextureID()},
                                                        {"atlasTex", state.atlas[debrisReadSet].GetTextureID()},
@@ -75,16 +75,24 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
     p.Set("useBins", fast ? 1.0f : 0.0f);
     materialUniforms(p);
   };
-  ffglex::FFGLShader& program = fast ? shapePrograms.choose(m.mShape, debrisCompositeProgram) : debrisCompositeProgram;
-  if (shapePrograms.warmUpPending) {
-    // Each shape's program draws one pixel here, with this frame's inputs and
-    // output, so a driver that finishes a program at its first draw does it
-    // now, with the other debris programs, and not on the frame the material
-    // changes. The full draw below covers that pixel.
-    shapePrograms.warmUpPending = false;
-    for (ffglex::FFGLShader& p : shapePrograms.programs)
-      if (p.IsReady() && &p != &program)
-        fxpass::run(framebuffer, fxpass::Viewport{viewport.x, viewport.y, 1, 1}, p, quad, inputs, uniforms);
+  // While warming, the program having its first draw stands in for this
+  // material's, so a shape's program is drawn with its own inputs and output.
+  ffglex::FFGLShader& chosen = fast ? compositeProgram(row_) : debrisCompositeProgram;
+  ProgramRow* warming = warming_ ? rowOf(*warming_) : nullptr;
+  const bool warmingComposite = warming && warming->firstDraw != FirstDraw::BeforeShowing;
+  ffglex::FFGLShader& program = warmingComposite ? *warming_ : chosen;
+  if (!warming_) {
+    // One shape's program not drawn yet has its first draw here, on one
+    // pixel the full draw below covers, so that a driver finishing a program
+    // at its first draw does it now and not on the frame the material changes.
+    for (ProgramRow& r : rows_)
+      if (r.firstDraw == FirstDraw::WhileShowing && !r.drawn && r.program->IsReady() && r.program != &program) {
+        fxpass::run(framebuffer, fxpass::Viewport{viewport.x, viewport.y, 1, 1}, *r.program, quad, inputs,
+                    uniforms);
+        r.drawn = true;
+        break;
+      }
   }
-  fxpass::run(framebuffer, viewport, program, quad, inputs, uniforms);
+  draw(framebuffer, viewport, program, quad, inputs, uniforms);
+  if (ProgramRow* r = warming_ ? nullptr : rowOf(program)) r->drawn = true;
 }

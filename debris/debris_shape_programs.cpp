@@ -13,13 +13,6 @@ std::string debrisShapeDefines(unsigned shapes) {
   return "#define DEBRIS_FETCH_PIECES\n#define DEBRIS_SHAPES " + std::to_string(shapes) + "\n";
 }
 
-void DebrisShapePrograms::build(const char* vertexText, const char* compositeText, const char* pieceValuesText) {
-  for (int s = 0; s < kShapes; ++s)
-    if (!programs[s].IsReady())
-      programs[s].Compile(vertexText, debrisProgramText(compositeText, pieceValuesText, debrisShapeDefines(1u << s)));
-  warmUpPending = true;
-}
-
 ffglex::FFGLShader& DebrisShapePrograms::choose(int shape, ffglex::FFGLShader& general) {
   if (enabled && shape >= 0 && shape < kShapes && programs[shape].IsReady()) return programs[shape];
   return general;
@@ -27,5 +20,4 @@ ffglex::FFGLShader& DebrisShapePrograms::choose(int shape, ffglex::FFGLShader& g
 
 void DebrisShapePrograms::release() {
   for (ffglex::FFGLShader& p : programs) p.FreeGLResources();
-  warmUpPending = false;
 }

@@ -8,9 +8,10 @@
 // (llvmpipe) a pixel no longer pays for eight shapes' code, nor for the
 // values of a piece, on every piece it visits.
 //
-// They are made with the other debris programs, on the frame debris first
-// turns on, and that frame's composite draws each of them once, so a later
-// change of material neither compiles, links nor waits for a driver that
+// They are rows of the debris program table (DebrisSystem): begun with the
+// other debris programs when the instance is made, and each has its first
+// draw on one pixel of a debris frame before a material change needs it, so
+// a change of material neither compiles, links nor waits for a driver that
 // finishes a program at its first draw. A shape whose program cannot be made
 // is drawn by the general program.
 #pragma once
@@ -29,15 +30,10 @@ class DebrisShapePrograms {
  public:
   static constexpr int kShapes = 9;  // every value of `mShape`, 0 .. 8
 
-  // Compiles the programs not made yet; a failure leaves that shape to the
-  // general program.
-  void build(const char* vertexText, const char* compositeText, const char* pieceValuesText);
   // The program of `shape` when it is made and `enabled`, else `general`.
   ffglex::FFGLShader& choose(int shape, ffglex::FFGLShader& general);
   void release();
 
   ffglex::FFGLShader programs[kShapes];
   bool enabled = true;
-  // From build until a composite has drawn each program once.
-  bool warmUpPending = false;
 };

@@ -40,27 +40,27 @@ void DebrisSystem::simulateDebris(const ffglex::FFGLScreenQuad& quad, const Debr
   auto& write = state.stages[1 - debrisReadSet];
 
   for (int s = 0; s < DebrisState::kStages; ++s) {
-    fxpass::run(write[s], debrisSimProgram, quad,
-                {{"fxTex", debrisTarget->target.GetTextureID()},
-                 {"s0Tex", read[0].GetTextureID()},
-                 {"s1Tex", read[1].GetTextureID()},
-                 {"s2Tex", read[2].GetTextureID()},
-                 {"physTex", in.physField},
-                 {"fieldTex", in.maskField},
-                 {"motionTex", in.motionField},
-                 {"s3Tex", read[3].GetTextureID()}},
-                [&](ffglex::FFGLShader& p) {
-                  p.Set("useMotion", in.useMotion ? 1.0f : 0.0f);
-                  setSimulationMaterial(p, m);
-                  p.Set("mCollide", in.collide * m.mCollide);
-                  p.Set("mFloor", in.ground);
-                  p.Set("dt", in.dt);
-                  p.Set("amount", in.amount);
-                  p.Set("inertia", in.inertia);
-                  p.Set("seed", seed);
-                  p.Set("stage", float(s));
-                  p.Set("aspect", aspect_);
-                });
+    draw(write[s], debrisSimProgram, quad,
+         {{"fxTex", debrisTarget->target.GetTextureID()},
+          {"s0Tex", read[0].GetTextureID()},
+          {"s1Tex", read[1].GetTextureID()},
+          {"s2Tex", read[2].GetTextureID()},
+          {"physTex", in.physField},
+          {"fieldTex", in.maskField},
+          {"motionTex", in.motionField},
+          {"s3Tex", read[3].GetTextureID()}},
+         [&](ffglex::FFGLShader& p) {
+           p.Set("useMotion", in.useMotion ? 1.0f : 0.0f);
+           setSimulationMaterial(p, m);
+           p.Set("mCollide", in.collide * m.mCollide);
+           p.Set("mFloor", in.ground);
+           p.Set("dt", in.dt);
+           p.Set("amount", in.amount);
+           p.Set("inertia", in.inertia);
+           p.Set("seed", seed);
+           p.Set("stage", float(s));
+           p.Set("aspect", aspect_);
+         });
   }
   // The read half stays current until the atlas of the write half is made.
 }

@@ -16,35 +16,99 @@ DebrisProgramTexts defaultDebrisProgramTexts() {
 
 bool debrisBinsWanted() { return platform::envValue("FX_DEBRIS_BINS") != "0"; }
 
-bool DebrisSystem::buildPrograms() {
-  if (debrisSimProgram.IsReady() && debrisAtlasProgram.IsReady() && debrisCompositeProgram.IsReady() &&
-      debrisBinProgram.IsReady() && debrisPieceProgram.IsReady())
-    return true;
-  if (debrisCompileFailed) return false;
-  const char* vs = shader_text::passthrough_vertex;
-  const bool ok =
-      texts.simulation && texts.composite && texts.atlas && texts.bin && texts.piece && texts.pieceValues &&
-      debrisSimProgram.Compile(vs, texts.simulation) &&
-      debrisCompositeProgram.Compile(vs, debrisProgramText(texts.composite, texts.pieceValues)) &&
-      debrisAtlasProgram.Compile(vs, texts.atlas) &&
-      debrisBinProgram.Compile(vs, debrisProgramText(texts.bin, texts.pieceValues)) &&
-      debrisPieceProgram.Compile(vs, debrisProgramText(texts.piece, texts.pieceValues));
-  if (!ok) {
-    debrisSimProgram.FreeGLResources();
-    debrisCompositeProgram.FreeGLResources();
-    debrisAtlasProgram.FreeGLResources();
-    debrisBinProgram.FreeGLResources();
-    debrisPieceProgram.FreeGLResources();
-    debrisCompileFailed = true;  // off until the GL resources are torn down
-    return false;
+std::vector<DebrisSystem::ProgramRow> DebrisSystem::programRows() {
+  auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
+  // The piece pass, the bins and the composite read the piece values text.
+  auto withValues = [&](const char* t, const std::string& defines = "") {
+    return t && texts.pieceValues ? debrisProgramText(t, texts.pieceValues, defines) : std::string();
+  };
+  std::vector<ProgramRow> rows = {
+      {&debrisSimProgram, text(texts.simulation), true, FirstDraw::BeforeShowing},
+      {&debrisAtlasProgram, text(texts.atlas), true, FirstDraw::BeforeShowing},
+      {&debrisPieceProgram, withValues(texts.piece), true, FirstDraw::BeforeShowing},
+      {&debrisBinProgram, withValues(texts.bin), true, FirstDraw::BeforeShowing},
+      {&debrisCompositeProgram, withValues(texts.composite), true, FirstDraw::WhenChosen},
+  };
+  if (texts.composite && texts.pieceValues)
+    for (int s = 0; s < DebrisShapePrograms::kShapes; ++s)
+      rows.push_back({&shapePrograms.programs[s], withValues(texts.composite, debrisShapeDefines(1u << s)), false,
+                      FirstDraw::WhileShowing});
+  return rows;
+}
+
+void DebrisSystem::beginPrograms() {
+  releasePrograms();
+  debrisCompileFailed = false;
+  rows_ = programRows();
+  for (ProgramRow& r : rows_) {
+    if (r.fragment.empty()) {
+      if (r.required) debrisCompileFailed = true;
+      continue;
+    }
+    r.program->BeginCompile(shader_text::passthrough_vertex, r.fragment);
   }
-  shapePrograms.build(vs, texts.composite, texts.pieceValues);
-  return true;
+  if (debrisCompileFailed) {
+    releasePrograms();
+    return;
+  }
+  pollPrograms();  // a driver without parallel compilation has them all now
+}
+
+bool DebrisSystem::buildProgramsNow() {
+  beginPrograms();
+  Programs p = pollPrograms();
+  while (p == Programs::Pending) p = pollPrograms();
+  return p == Programs::Ready;
+}
+
+DebrisSystem::Programs DebrisSystem::pollPrograms() {
+  if (debrisCompileFailed) return Programs::Failed;
+  if (rows_.empty()) return Programs::None;
+  bool pending = false, failed = false;
+  for (ProgramRow& r : rows_) {
+    if (!r.program->IsPending()) {
+      failed = failed || (r.required && !r.program->IsReady());
+      continue;
+    }
+    const ffglex::CompileState c = r.program->PollCompile();
+    pending = pending || c == ffglex::CompileState::Pending;
+    failed = failed || (r.required && c == ffglex::CompileState::Failed);
+  }
+  if (failed) {
+    releasePrograms();
+    debrisCompileFailed = true;  // off until the GL resources are torn down
+    return Programs::Failed;
+  }
+  return pending ? Programs::Pending : Programs::Ready;
+}
+
+void DebrisSystem::releasePrograms() {
+  debrisSimProgram.FreeGLResources();
+  debrisCompositeProgram.FreeGLResources();
+  debrisAtlasProgram.FreeGLResources();
+  debrisBinProgram.FreeGLResources();
+  debrisPieceProgram.FreeGLResources();
+  shapePrograms.release();
+  rows_.clear();
+  warming_ = nullptr;
+}
+
+DebrisSystem::ProgramRow* DebrisSystem::rowOf(const ffglex::FFGLShader& program) {
+  for (ProgramRow& r : rows_)
+    if (r.program == &program) return &r;
+  return nullptr;
+}
+
+ffglex::FFGLShader& DebrisSystem::compositeProgram(int materialRow) {
+  const int row = materialRow < 0 ? 0 : materialRow >= kDebrisMaterialCount ? kDebrisMaterialCount - 1 : materialRow;
+  // The full loop is the general program; the fast path a shape's own.
+  if (!useBins) return debrisCompositeProgram;
+  return shapePrograms.choose(kDebrisMaterials[row].mShape, debrisCompositeProgram);
 }
 
 bool DebrisSystem::ensureDebrisResources(int width, int height) {
   if (width <= 0 || height <= 0) return false;
-  if (!buildPrograms()) return false;
+  if (pollPrograms() != Programs::Ready) return false;
   if (!acquireSharedTarget(debrisTarget, width, height)) return false;
   if (width == debrisWidth && height == debrisHeight && state.exists()) return true;
   // A new render size keeps the pieces (positions are normalised); only the
@@ -55,13 +119,58 @@ bool DebrisSystem::ensureDebrisResources(int width, int height) {
   return true;
 }
 
+bool DebrisSystem::prepareDebris(const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in,
+                                 GLuint framebuffer, const fxpass::Viewport& viewport, int width, int height) {
+  if (!ensureDebrisResources(width, height)) return false;
+  ProgramRow* next = nullptr;
+  for (ProgramRow& r : rows_)
+    if (!r.drawn && r.program->IsReady() && r.firstDraw == FirstDraw::BeforeShowing) {
+      next = &r;
+      break;
+    }
+  if (!next) {
+    ProgramRow* composite = rowOf(compositeProgram(in.materialRow));
+    if (composite && !composite->drawn) next = composite;
+  }
+  if (!next) return true;
+  firstDrawOf(*next, quad, in, framebuffer, viewport);
+  return false;
+}
+
+void DebrisSystem::firstDrawOf(ProgramRow& row, const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in,
+                               GLuint framebuffer, const fxpass::Viewport& viewport) {
+  // The passes of a debris frame with one program drawing: the same inputs
+  // and targets as its real draws, so the driver finishes the program it will
+  // run then. The simulation's and atlas's pixel is in the write half, which
+  // the next step writes whole; the composite's is the host's, which this
+  // frame's main pass draws over.
+  const uint32_t frame = debrisFrame;
+  const int32_t readSet = debrisReadSet;
+  const float clock = ptime;
+  warming_ = row.program;
+  simulateDebris(quad, in);
+  refreshDebrisAtlas(quad);
+  compositeDebris(quad, framebuffer, viewport);
+  warming_ = nullptr;
+  debrisFrame = frame;
+  debrisReadSet = readSet;
+  ptime = clock;
+  row.drawn = true;
+}
+
+void DebrisSystem::draw(GLuint framebuffer, const fxpass::Viewport& viewport, ffglex::FFGLShader& program,
+                        const ffglex::FFGLScreenQuad& quad, std::initializer_list<fxpass::Input> inputs,
+                        const fxpass::Uniforms& uniforms) {
+  if (warming_) {
+    if (&program == warming_)
+      fxpass::run(framebuffer, fxpass::Viewport{viewport.x, viewport.y, 1, 1}, program, quad, inputs, uniforms);
+    return;
+  }
+  fxpass::run(framebuffer, viewport, program, quad, inputs, uniforms);
+}
+
 void DebrisSystem::releaseDebris() {
-  debrisSimProgram.FreeGLResources();
-  debrisCompositeProgram.FreeGLResources();
-  debrisAtlasProgram.FreeGLResources();
-  debrisBinProgram.FreeGLResources();
-  debrisPieceProgram.FreeGLResources();
-  shapePrograms.release();
+  releasePrograms();
   releaseSharedTarget(debrisTarget);
   state.release();
   binTarget.Release();

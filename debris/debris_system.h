@@ -7,6 +7,8 @@
 // nothing here, so the pieces carry on where they were when it comes back.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "debris/debris_materials.h"
 #include "debris/debris_shape_programs.h"
@@ -57,9 +59,25 @@ class DebrisSystem {
     return t.Create(w, h, format);
   };
 
-  // True when the three programs, the state and the effect-picture target are
-  // ready for this render size; false: the frame goes on without debris.
+  // Hands every debris program to the driver without waiting for it (GL
+  // initialisation): with GL_KHR_parallel_shader_compile they are built on the
+  // driver's threads, otherwise here. Results are collected by later polls.
+  void beginPrograms();
+  // beginPrograms, then waits for every result (rigs and tools; no frame).
+  bool buildProgramsNow();
+
+  // True when the programs are linked and the state and the effect-picture
+  // target are ready for this render size; false: the frame goes on without
+  // debris. Never compiles: it only collects programs the driver has finished.
   bool ensureDebrisResources(int width, int height);
+  // The frame driver's question on a frame that wants debris: true when the
+  // debris can be shown this frame. Until then each call gives at most one
+  // program its first draw, on one pixel that the frame draws over or that
+  // no one reads, so a driver that finishes a program at its first draw does
+  // it while the frame is still drawn as it would be without debris.
+  // `framebuffer` and `viewport`: the host's, where the composite draws.
+  bool prepareDebris(const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in, GLuint framebuffer,
+                     const fxpass::Viewport& viewport, int width, int height);
   // The framebuffer the effect draws into while debris is active.
   GLuint pictureFramebuffer() const { return debrisTarget ? debrisTarget->target.GetGLID() : 0; }
 
@@ -80,8 +98,8 @@ class DebrisSystem {
   // stay, the next active frame starts with every piece free.
   void releaseDebris();
 
-  static constexpr int kBinTile = 8;       // pixels per side of a bin's tile
-  static constexpr int kPieceRows = 10;    // texels of values per piece
+  static constexpr int kBinTile = 8;     // pixels per side of a bin's tile
+  static constexpr int kPieceRows = 10;  // texels of values per piece
 
   ffglex::FFGLShader debrisSimProgram, debrisAtlasProgram, debrisCompositeProgram, debrisBinProgram, debrisPieceProgram;
   DebrisShapePrograms shapePrograms;  // the composite for one shape each; the same pixels
@@ -101,9 +119,49 @@ class DebrisSystem {
   bool debrisCompileFailed = false;
 
  private:
-  bool buildPrograms();
+  // When a program has its first draw.
+  enum class FirstDraw {
+    BeforeShowing,  // a pass every debris frame runs: before the debris is shown
+    WhenChosen,     // the general composite: before it draws a frame
+    WhileShowing,   // a shape's composite: before it draws a frame, else one per debris frame
+  };
+  // One debris program: adding a program is one row in programRows().
+  struct ProgramRow {
+    ffglex::FFGLShader* program = nullptr;
+    std::string fragment;
+    bool required = true;  // its failure turns the debris off; otherwise it is left out
+    FirstDraw firstDraw = FirstDraw::BeforeShowing;
+    bool drawn = false;  // has had its first draw
+  };
+  std::vector<ProgramRow> programRows();
+  enum class Programs { None, Pending, Ready, Failed };
+  // Collects what the driver has finished, never waiting; a required failure
+  // releases every program and sets debrisCompileFailed.
+  Programs pollPrograms();
+  void releasePrograms();
+  ProgramRow* rowOf(const ffglex::FFGLShader& program);
+  // The composite's program for this material row.
+  ffglex::FFGLShader& compositeProgram(int materialRow);
+
+  // Every debris draw goes through here. While `warming_` names a program,
+  // only its draws run, each on the one pixel at the viewport's corner.
+  void draw(GLuint framebuffer, const fxpass::Viewport& viewport, ffglex::FFGLShader& program,
+            const ffglex::FFGLScreenQuad& quad, std::initializer_list<fxpass::Input> inputs,
+            const fxpass::Uniforms& uniforms);
+  void draw(const ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+            std::initializer_list<fxpass::Input> inputs, const fxpass::Uniforms& uniforms) {
+    draw(target.GetGLID(), fxpass::Viewport{0, 0, target.GetWidth(), target.GetHeight()}, program, quad, inputs,
+         uniforms);
+  }
+  // Gives `row` its first draw: every debris pass runs with only that
+  // program drawing, one pixel each, and no state moves on.
+  void firstDrawOf(ProgramRow& row, const ffglex::FFGLScreenQuad& quad, const DebrisFrameInputs& in,
+                   GLuint framebuffer, const fxpass::Viewport& viewport);
+
   bool ensureBins(const fxpass::Viewport& viewport);
   bool ensurePieceTarget();
+  std::vector<ProgramRow> rows_;
+  ffglex::FFGLShader* warming_ = nullptr;
   // What the simulation of this frame used; the atlas and the composite use the same.
   float stepDt_ = 1.0f / 60.0f;
   float aspect_ = 1.7778f;

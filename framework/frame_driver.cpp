@@ -79,10 +79,14 @@ bool FXBase::ensureFieldSet(const fxframe::FrameSettings& s) {
 
 FXBase::MainTarget FXBase::chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer) {
   const fxpass::Viewport renderViewport{0, 0, s.render.width, s.render.height};
-  if (s.debrisWanted && debris.ensureDebrisResources(s.render.width, s.render.height)) {
+  // Until its programs are linked and have drawn once (one of them per frame,
+  // on a pixel the main pass draws over), the frame is drawn without debris.
+  if (s.debrisWanted && debris.prepareDebris(quad, debrisInputs(s), hostFramebuffer, s.host, s.render.width,
+                                             s.render.height)) {
     clearTarget(debris.pictureFramebuffer(), renderViewport);
     return MainTarget{MainTarget::Debris, debris.pictureFramebuffer(), renderViewport};
   }
+  if (s.debrisWanted) restoreViewport(s.host);
   if (s.reduced) {
     if (compileLazily(blitProgram, programTexts.blit, blitCompileFailed) &&
         acquireSharedTarget(scaledTarget, s.render.width, s.render.height)) {

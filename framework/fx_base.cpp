@@ -26,6 +26,9 @@ FFResult FXBase::Init() {
   pairedTaps = programTexts.physicsTaps && !platform::envExists("FX_NO_PAIRED_TAPS");
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
   compileCellPass();
+  // The debris programs are begun now, so turning the debris on compiles
+  // nothing on a frame; a failure only keeps the debris off.
+  debris.beginPrograms();
   return FF_SUCCESS;
 }
 

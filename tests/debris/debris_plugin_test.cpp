@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/gl_census.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
 #include "tests/support/gl_test_env.h"
@@ -130,6 +131,36 @@ TEST_F(DebrisThroughThePlugin, DebrisZeroIsTheFrameWithoutDebrisAndAutoDiffersFr
   for (host::HostSession* s : {&none, &zero, &autoOn}) EXPECT_TRUE(s->violations().empty()) << s->violationText();
 }
 
+// The moment a VJ turns the debris on: its programs were begun when the
+// instance was made, so no frame of the switch compiles or links one (the GL
+// programs alive stay the same), and until they are ready the frame is the
+// frame without debris, byte for byte, of a second instance on the same
+// inputs and clock; a few frames later the pieces show. The switch comes
+// once the main program's variant for the state has been linked.
+TEST_F(DebrisThroughThePlugin, TurningDebrisOnCompilesNothingOnAFrameAndShowsPiecesOnceReady) {
+  host::HostSession on(lib_), off(lib_);
+  open(on, kAuto, {{"Debris", 0.0f}});
+  open(off, kAuto, {{"Debris", 0.0f}});
+  constexpr int kSwitch = 8, kBound = 16;  // pieces show within kBound frames of the switch
+  host::InputTexture input;
+  census::Counts settled;
+  int firstShown = -1;
+  for (int f = 0; f < kSwitch + kBound && firstShown < 0; ++f) {
+    if (f == kSwitch) {
+      settled = census::take();
+      EXPECT_EQ(lib_.setParameter(on.instance(), param("Debris"), 1.0f), FF_SUCCESS);
+    }
+    input.upload(kW, kH, picture(kW, kH, f, false));
+    for (host::HostSession* s : {&on, &off}) EXPECT_EQ(s->process(&input, 5.0 + f * kFrame), FF_SUCCESS);
+    if (f < kSwitch) continue;
+    EXPECT_EQ(census::take().programs, settled.programs) << "a program made on frame " << f - kSwitch << " of the switch";
+    if (on.output().read() != off.output().read()) firstShown = f - kSwitch;
+  }
+  ASSERT_GE(firstShown, 0) << "no pieces within " << kBound << " frames of the switch";
+  EXPECT_GT(firstShown, 0) << "the switch's own frame is the frame without debris";
+  for (host::HostSession* s : {&on, &off}) EXPECT_TRUE(s->violations().empty()) << s->violationText();
+}
+
 TEST_F(DebrisThroughThePlugin, GasFirePiecesRiseAndDieAboveTheTop) {
   const std::vector<Seen> seen = run(kAuto, {}, 43);  // "Auto" is this effect's Gas Fire
   ASSERT_GT(seen[0].pixels, 0) << "pieces left behind by the body";
@@ -190,7 +221,9 @@ TEST_F(DebrisThroughThePlugin, PiecesCarryOnAfterDebrisWasOffAndAfterASizeChange
 // the body sheds pieces, then while they fly, land and reach the end of their
 // lives; "Material" moves on to the next one every other frame, so each of
 // the ten draws pieces in flight twice over. 64 x 36 does not divide into
-// whole tiles.
+// whole tiles. First both instances see a clear frame until every debris
+// program has had its first draw (one a frame), so both show the debris from
+// the same frame on and their pieces step together.
 TEST_F(DebrisThroughThePlugin, EveryMaterialIsTheFullLoopByteForByte) {
   host::HostSession full(lib_), fast(lib_);
   testenv::setEnv("FX_DEBRIS_BINS", "0");
@@ -199,6 +232,12 @@ TEST_F(DebrisThroughThePlugin, EveryMaterialIsTheFullLoopByteForByte) {
   open(fast, kGasFire, {});
   host::InputTexture input;
   double t = 5.0;
+  for (int f = 0; f < 20; ++f) {
+    t += kFrame;
+    input.upload(kW, kH, picture(kW, kH, f, true));
+    ASSERT_EQ(full.process(&input, t), FF_SUCCESS);
+    ASSERT_EQ(fast.process(&input, t), FF_SUCCESS);
+  }
   std::vector<int> differing(12, 0), withPieces(12, 0);
   for (int f = 0; f < kMoving + 20; ++f) {
     const bool gone = f >= kMoving;

@@ -42,6 +42,7 @@ class DebrisResources : public ::testing::Test {
 TEST_F(DebrisResources, ATextureThatCannotBeMadeLeavesNothingAndALaterFrameTriesAgain) {
   for (int failing = 1; failing <= 10; ++failing) {
     DebrisSystem d;
+    ASSERT_TRUE(d.buildProgramsNow());
     int calls = 0;
     std::vector<GLuint> made;
     d.makeTarget = [&](ffglex::FFGLFBO& t, int w, int h, GLenum format) {
@@ -101,13 +102,17 @@ TEST_F(DebrisResources, NoDebrisAtAnEmptyRenderSize) {
 
 TEST_F(DebrisResources, AFailingProgramSwitchesDebrisOffUntilTeardown) {
   const char* broken = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = undefined; }\n";
-  for (int which = 0; which < 3; ++which) {
+  for (int which = 0; which < 4; ++which) {
     DebrisSystem d;
-    (which == 0 ? d.texts.simulation : which == 1 ? d.texts.composite : d.texts.atlas) = broken;
+    (which == 0 ? d.texts.simulation : which == 1 ? d.texts.composite : which == 2 ? d.texts.atlas : d.texts.bin) =
+        broken;
+    EXPECT_FALSE(d.buildProgramsNow());
     EXPECT_FALSE(d.ensureDebrisResources(64, 36));
     EXPECT_TRUE(d.debrisCompileFailed);
-    EXPECT_FALSE(d.debrisSimProgram.IsReady() || d.debrisAtlasProgram.IsReady() || d.debrisCompositeProgram.IsReady())
-        << "all three are released";
+    EXPECT_FALSE(d.debrisSimProgram.IsReady() || d.debrisAtlasProgram.IsReady() ||
+                 d.debrisCompositeProgram.IsReady() || d.debrisBinProgram.IsReady())
+        << "all are released";
+    for (const ffglex::FFGLShader& p : d.shapePrograms.programs) EXPECT_FALSE(p.IsReady() || p.IsPending());
     EXPECT_EQ(d.debrisTarget, nullptr);
     const size_t links = ffglex::programCacheStats().links;
     EXPECT_FALSE(d.ensureDebrisResources(64, 36));
@@ -115,6 +120,8 @@ TEST_F(DebrisResources, AFailingProgramSwitchesDebrisOffUntilTeardown) {
     d.releaseDebris();
     EXPECT_FALSE(d.debrisCompileFailed) << "teardown clears the flag";
     d.texts = defaultDebrisProgramTexts();
+    EXPECT_FALSE(d.ensureDebrisResources(64, 36)) << "a frame never compiles: the programs are begun at GL set-up";
+    EXPECT_TRUE(d.buildProgramsNow());
     EXPECT_TRUE(d.ensureDebrisResources(64, 36));
     d.releaseDebris();
   }
@@ -186,19 +193,24 @@ TEST_F(DebrisAsAHostSeesIt, MaterialSelectsTheRowOfTheElementTheHostDisplays) {
   host::InputTexture input;
   input.upload(48, 32, std::vector<uint8_t>(48 * 32 * 4, 255));
   int frame = 0;
+  // The debris programs have their first draws one a frame once debris is
+  // wanted; from then on every frame with debris is one step.
+  ASSERT_EQ(lib_.setParameter(s.instance(), material, 1.0f), FF_SUCCESS);
+  for (int f = 0; f < 24; ++f) ASSERT_EQ(s.process(&input, ++frame / 60.0), FF_SUCCESS);
+  ASSERT_GT(fx->debris.debrisFrame, 0u) << "the debris runs";
   for (const auto& c : cases) {
     SCOPED_TRACE("Material " + std::to_string(c.value) + " (" + c.shown + ")");
     ASSERT_EQ(lib_.setParameter(s.instance(), material, c.value), FF_SUCCESS);
     // A host shows the element whose index is the value's whole part.
     EXPECT_EQ(lib_.elementName(material, uint32_t(c.value)), c.shown);
-    const int32_t simulated = fx->debris.debrisFrame;
+    const uint32_t simulated = fx->debris.debrisFrame;
     ASSERT_EQ(s.process(&input, ++frame / 60.0), FF_SUCCESS);
     EXPECT_TRUE(s.violations().empty()) << s.violationText();
     if (c.row < 0) {
       EXPECT_EQ(fx->debris.debrisFrame, simulated) << "no debris pass";
       continue;
     }
-    ASSERT_EQ(fx->debris.debrisFrame, simulated + 1) << "one debris step";
+    ASSERT_EQ(fx->debris.debrisFrame, simulated + 1u) << "one debris step";
     const GLuint program = fx->debris.debrisSimProgram.GetGLID();
     ASSERT_NE(program, 0u);
     const DebrisMaterial& m = kDebrisMaterials[c.row];

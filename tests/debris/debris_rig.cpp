@@ -20,7 +20,7 @@ DebrisRig::DebrisRig(int width, int height) : width_(width), height_(height) {
   quad_.Initialise();
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
-  ready_ = quad_.IsReady() && system.ensureDebrisResources(width, height) &&
+  ready_ = quad_.IsReady() && system.buildProgramsNow() && system.ensureDebrisResources(width, height) &&
            output_.Create(width, height, GL_RGBA32F);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
