@@ -9,8 +9,9 @@ std::string debrisProgramText(const char* text, const char* pieceValuesText, con
   return all.substr(0, eol + 1) + inserted + all.substr(eol + 1);
 }
 
-std::string debrisShapeDefines(unsigned shapes) {
-  return "#define DEBRIS_FETCH_PIECES\n#define DEBRIS_SHAPES " + std::to_string(shapes) + "\n";
+std::string debrisShapeDefines(int shape) {
+  return "#define DEBRIS_FETCH_PIECES\n#define DEBRIS_SHAPE " + std::to_string(shape) + "\n#define DEBRIS_SHAPES " +
+         std::to_string(1u << shape) + "\n";
 }
 
 ffglex::FFGLShader& DebrisShapePrograms::choose(int shape, ffglex::FFGLShader& general) {

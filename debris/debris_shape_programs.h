@@ -23,8 +23,8 @@
 // values text, then the rest of `text` (defines and values first when it has
 // no version line).
 std::string debrisProgramText(const char* text, const char* pieceValuesText, const std::string& defines = "");
-// The fetching composite's defines for `shapes` (bit k: shape k).
-std::string debrisShapeDefines(unsigned shapes);
+// The fetching composite's defines for the program of `shape` alone.
+std::string debrisShapeDefines(int shape);
 
 class DebrisShapePrograms {
  public:

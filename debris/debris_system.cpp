@@ -31,7 +31,7 @@ std::vector<DebrisSystem::ProgramRow> DebrisSystem::programRows() {
   };
   if (texts.composite && texts.pieceValues)
     for (int s = 0; s < DebrisShapePrograms::kShapes; ++s)
-      rows.push_back({&shapePrograms.programs[s], withValues(texts.composite, debrisShapeDefines(1u << s)), false,
+      rows.push_back({&shapePrograms.programs[s], withValues(texts.composite, debrisShapeDefines(s)), false,
                       FirstDraw::WhileShowing});
   return rows;
 }

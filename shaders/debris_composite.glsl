@@ -32,6 +32,14 @@ uniform int binTile;         // pixels per side of a bin's tile
 #ifndef DEBRIS_SHAPES
 #define DEBRIS_SHAPES 511  // every shape
 #endif
+// A program for one shape (DEBRIS_SHAPE, its number) knows it when compiled:
+// the branches of the others, and the parts of the body its shape never runs
+// (the lighting of a glowing shape, a light point's halo), fall away whole.
+#ifdef DEBRIS_SHAPE
+#define SHAPE DEBRIS_SHAPE
+#else
+#define SHAPE mShape
+#endif
 in vec2 uv;
 out vec4 fragColor;
 
@@ -51,35 +59,11 @@ void main()
 	vec4 front = vec4(0.0), back = vec4(0.0);
 	float floorShadow = 0.0;
 	vec3 glowF = vec3(0.0), glowB = vec3(0.0);
-	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
+	bool shiny = SHAPE == 1 || SHAPE == 3 || SHAPE == 8;
 
 	const float kAllPieces = 16777215.0;  // 24 bits set
 	vec4 bins = vec4(kAllPieces);
 	if (useBins > 0.5) bins = texelFetch(binTex, ivec2(uv * outSize) / binTile, 0);
-
-	// Contact shadows on the floor, for pieces near it: a maximum, so the
-	// order of the pieces does not matter, and only the bottom rows pay.
-	if (uv.y < 0.08)
-	{
-		for (int word = 0; word < 4; ++word)
-		{
-			uint bits = uint(bins[word]);
-			while (bits != 0u)
-			{
-				int i = word * 24 + findLSB(bits);
-				bits &= bits - 1u;
-				DebrisPiece v = debrisPiece(i);
-				float hgt = v.posY - 0.03;
-				if (hgt < 0.2)
-				{
-					vec2 sp = vec2(P.x - v.cp.x, (P.y - 0.03) * 5.0);
-					float alive = v.life >= 0.001 ? 1.0 : 0.0;
-					floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(v.sz0 * v.sz0 * 2.0, 1e-6)) *
-					                                   exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
-				}
-			}
-		}
-	}
 
 	// Light bounced from the effect around this pixel and up from the floor,
 	// the same for every piece: fetched once.
@@ -92,203 +76,216 @@ void main()
 		floorBase = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25;
 	}
 
-	for (int word = 0; word < 4; ++word)
+	// One loop over the pieces left, lowest first: a GPU that runs a loop's
+	// body once more for a group of pixels about to leave it pays that once,
+	// not once per word.
+	uvec4 left = uvec4(bins);
+	while (left != uvec4(0u))
 	{
-		uint bits = uint(bins[word]);
-		while (bits != 0u)
+		int word = left.x != 0u ? 0 : left.y != 0u ? 1 : left.z != 0u ? 2 : 3;
+		uint bits = left[word];
+		int i = word * 24 + findLSB(bits);
+		left[word] = bits & (bits - 1u);
+		DebrisPiece v = debrisPiece(i);
+
+		// Contact shadow on the floor, for pieces near it.
+		float hgt = v.posY - 0.03;
+		if (hgt < 0.2 && uv.y < 0.08)
 		{
-			int i = word * 24 + findLSB(bits);
-			bits &= bits - 1u;
-			DebrisPiece v = debrisPiece(i);
-			vec2 dp0 = P - v.cp;
-			if (dot(dp0, dp0) > v.ext * v.ext) continue;
-			float life = v.life;
-			if (life <= 0.0) continue;
-
-			float ph = v.ph;
-			float endB = v.endB;
-			float sz = v.sz;
-			float fore = v.fore;
-			vec2 dp = dp0 - vec2(v.flx, 0.0);
-
-			// One frame of shutter squeezes the shape along its travel.
-			if (v.spd > 1e-4 && mShape != 3 && mShape != 6)
-			{
-				vec2 e = v.e;
-				dp -= e * dot(dp, e) * v.squeeze;
-			}
-			if (mQuant > 0.5) dp = P - v.snap;
-
-			float ca = v.ca, sa = v.sa;
-			vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
-			vec2 lf = vec2(l.x / fore, l.y);
-
-			vec3 n = v.n;
-			float dif = v.dif;
-			float backside = v.backside;
-
-			vec2 tile = vec2(float(i % 12), float(i / 12));
-			vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
-			float m = 0.0;
-			vec4 c = vec4(0.0);
-			float emissive = 0.0, thick = 0.0;
-			if (mShape == 0)
-			{
-#if DEBRIS_SHAPES & (1 << 0)
-				// Irregular flake.
-				float th = satan(lf.y, lf.x);
-				float rr = 0.72 + 0.14 * sin(th * 3.0 + ph) + 0.08 * sin(th * 5.0 + ph * 1.7);
-				float r = length(lf);
-				m = 1.0 - smoothstep(rr - 0.06, rr, r);
-				thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-				c = atlasAt(tile, tuv);
-#endif
-			}
-			else if (mShape == 1)
-			{
-#if DEBRIS_SHAPES & (1 << 1)
-				// Faceted polygon of 3 to 5 sides; the cut edge catches light.
-				float th = satan(lf.y, lf.x) + ph;
-				float rp = v.shapeA.x / cos(mod(th, v.shapeA.y) - v.shapeA.z);
-				float r = length(lf);
-				m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
-				thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
-				c = atlasAt(tile, tuv);
-				c.rgb += 0.3 * thick * c.a;
-#endif
-			}
-			else if (mShape == 2)
-			{
-#if DEBRIS_SHAPES & (1 << 2)
-				// Leaf with a midrib.
-				float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
-				m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
-				thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-				c = atlasAt(tile, tuv);
-				c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
-				c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
-#endif
-			}
-			else if (mShape == 3)
-			{
-#if DEBRIS_SHAPES & (1 << 3)
-				// Droplet: a small clear sphere with a bright rim that reflects the room.
-				vec2 e = v.e;
-				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-				q.x /= v.shapeA.x;
-				float r = length(q);
-				m = 1.0 - smoothstep(0.85, 1.0, r);
-				vec3 body = v.shapeC.rgb;
-				vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
-				float fr = pow(1.0 - nd.z, 3.0);
-				vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
-				col += 1.6 * pow(max(dot(reflect(-Lk, nd), kView), 0.0), 50.0);
-				c = vec4(col, 0.85 + 0.15 * fr);
-				n = nd;
-				dif = 1.0;
-				backside = 1.0;
-#else
-				// The lighting inputs the droplet replaces keep their branch
-				// here too, so they reach the lighting as in the general program.
-				n = vec3(0.0, 0.0, 1.0);
-				dif = 1.0;
-				backside = 1.0;
-#endif
-			}
-			else if (mShape == 4)
-			{
-#if DEBRIS_SHAPES & (1 << 4)
-				// Gas puff: three soft lobes rolling around each other.
-				vec2 o1 = v.shapeA.xy, o2 = v.shapeA.zw;
-				float r = length(l);
-				vec2 d1 = l - o1, d2 = l - o2;
-				m = (exp(-r * r * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
-				c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
-				emissive = mAdditive;
-#endif
-			}
-			else if (mShape == 5)
-			{
-#if DEBRIS_SHAPES & (1 << 5)
-				// Light point: a core with a four-pointed cross.
-				float r = length(l);
-				m = (exp(-r * r * 14.0) +
-				     (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
-				    v.shapeA.x;
-				c = v.shapeC;
-				emissive = 1.0;
-#endif
-			}
-			else if (mShape == 6)
-			{
-#if DEBRIS_SHAPES & (1 << 6)
-				// Spark streak, cooling from white through orange to red.
-				vec2 e = v.e;
-				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-				float len = v.shapeA.x;
-				float along = clamp(q.x / len, -1.0, 0.3);
-				m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-				m *= v.shapeA.y;
-				c = v.shapeC;
-				emissive = 1.0;
-#endif
-			}
-			else if (mShape == 7)
-			{
-#if DEBRIS_SHAPES & (1 << 7)
-				// Grain.
-				m = 1.0 - smoothstep(0.7, 1.0, length(l));
-				c = v.shapeC;
-#endif
-			}
-			else
-			{
-#if DEBRIS_SHAPES & (1 << 8)
-				// Pixel block, blinking out in about 18 % of the 1/15-second slots.
-				if (v.shapeA.x > 0.5) continue;
-				vec2 lq = dp / sz;
-				float edge = max(abs(lq.x), abs(lq.y));
-				m = edge <= 0.7 ? 1.0 : 0.0;
-				thick = edge >= 0.55 ? 0.4 : 0.0;
-				c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
-#endif
-			}
-
-			if (emissive < 0.5 && mShape != 3)
-			{
-				// Lit like a small object: key light, the room around it, the floor below.
-				vec3 alb = unpm(c, vec3(0.5));
-				vec3 floorBounce = floorBase * v.nearFloor;
-				vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
-				col = mix(col, col * 0.55, thick);  // the side face is in shade
-				if (shiny) col += v.spec;
-				c = vec4(min(col, vec3(1.0)) * c.a, c.a);
-			}
-			c.rgb *= v.variety;
-
-			if (mShape == 4) m /= v.shapeC.x;  // a gas keeps its mass over a bigger area
-			if (mShape == 5) m += 0.18 / (1.0 + dot(l, l) * 10.0);          // an inverse-square halo
-
-			float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
-			m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
-
-			m *= v.dofF;
-			if (v.z > 0.0) c.rgb *= v.dim;  // far pieces are dimmer
-			m *= v.fade;
-			if (m <= 0.001) continue;
-
-			bool isFront = v.z < -0.05;  // flying at the camera, it passes in front of the performer
-			if (emissive > 0.0)
-			{
-				vec3 glow = c.rgb * m * emissive;
-				if (isFront) glowF += glow;
-				else glowB += glow;
-				c *= 1.0 - emissive;
-			}
-			c *= m;
-			if (isFront) front = c + front * (1.0 - c.a);
-			else back = c + back * (1.0 - c.a);
+			vec2 sp = vec2(P.x - v.cp.x, (P.y - 0.03) * 5.0);
+			float alive = v.life >= 0.001 ? 1.0 : 0.0;
+			floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(v.sz0 * v.sz0 * 2.0, 1e-6)) *
+			                                   exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
 		}
+
+		vec2 dp0 = P - v.cp;
+		if (dot(dp0, dp0) > v.ext * v.ext) continue;
+		float life = v.life;
+		if (life <= 0.0) continue;
+
+		float ph = v.ph;
+		float endB = v.endB;
+		float sz = v.sz;
+		float fore = v.fore;
+		vec2 dp = dp0 - vec2(v.flx, 0.0);
+
+		// One frame of shutter squeezes the shape along its travel.
+		if (v.spd > 1e-4 && SHAPE != 3 && SHAPE != 6)
+		{
+			vec2 e = v.e;
+			dp -= e * dot(dp, e) * v.squeeze;
+		}
+		if (mQuant > 0.5) dp = P - v.snap;
+
+		float ca = v.ca, sa = v.sa;
+		vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
+		vec2 lf = vec2(l.x / fore, l.y);
+
+		vec3 n = v.n;
+		float dif = v.dif;
+		float backside = v.backside;
+
+		vec2 tile = vec2(float(i % 12), float(i / 12));
+		vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
+		float m = 0.0;
+		vec4 c = vec4(0.0);
+		float emissive = 0.0, thick = 0.0;
+		if (mShape == 0)
+		{
+#if DEBRIS_SHAPES & (1 << 0)
+			// Irregular flake.
+			float th = satan(lf.y, lf.x);
+			float rr = 0.72 + 0.14 * sin(th * 3.0 + ph) + 0.08 * sin(th * 5.0 + ph * 1.7);
+			float r = length(lf);
+			m = 1.0 - smoothstep(rr - 0.06, rr, r);
+			thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
+			c = atlasAt(tile, tuv);
+#endif
+		}
+		else if (mShape == 1)
+		{
+#if DEBRIS_SHAPES & (1 << 1)
+			// Faceted polygon of 3 to 5 sides; the cut edge catches light.
+			float th = satan(lf.y, lf.x) + ph;
+			float rp = v.shapeA.x / cos(mod(th, v.shapeA.y) - v.shapeA.z);
+			float r = length(lf);
+			m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
+			thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
+			c = atlasAt(tile, tuv);
+			c.rgb += 0.3 * thick * c.a;
+#endif
+		}
+		else if (mShape == 2)
+		{
+#if DEBRIS_SHAPES & (1 << 2)
+			// Leaf with a midrib.
+			float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
+			m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
+			thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
+			c = atlasAt(tile, tuv);
+			c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
+			c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
+#endif
+		}
+		else if (mShape == 3)
+		{
+#if DEBRIS_SHAPES & (1 << 3)
+			// Droplet: a small clear sphere with a bright rim that reflects the room.
+			vec2 e = v.e;
+			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+			q.x /= v.shapeA.x;
+			float r = length(q);
+			m = 1.0 - smoothstep(0.85, 1.0, r);
+			vec3 body = v.shapeC.rgb;
+			vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
+			float fr = pow(1.0 - nd.z, 3.0);
+			vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
+			col += 1.6 * pow(max(dot(reflect(-Lk, nd), kView), 0.0), 50.0);
+			c = vec4(col, 0.85 + 0.15 * fr);
+			n = nd;
+			dif = 1.0;
+			backside = 1.0;
+#else
+			// The lighting inputs the droplet replaces keep their branch
+			// here too, so they reach the lighting as in the general program.
+			n = vec3(0.0, 0.0, 1.0);
+			dif = 1.0;
+			backside = 1.0;
+#endif
+		}
+		else if (mShape == 4)
+		{
+#if DEBRIS_SHAPES & (1 << 4)
+			// Gas puff: three soft lobes rolling around each other.
+			vec2 o1 = v.shapeA.xy, o2 = v.shapeA.zw;
+			float r = length(l);
+			vec2 d1 = l - o1, d2 = l - o2;
+			m = (exp(-r * r * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
+			c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+			emissive = mAdditive;
+#endif
+		}
+		else if (mShape == 5)
+		{
+#if DEBRIS_SHAPES & (1 << 5)
+			// Light point: a core with a four-pointed cross.
+			float r = length(l);
+			m = (exp(-r * r * 14.0) +
+			     (exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5)) * 0.5) *
+			    v.shapeA.x;
+			c = v.shapeC;
+			emissive = 1.0;
+#endif
+		}
+		else if (mShape == 6)
+		{
+#if DEBRIS_SHAPES & (1 << 6)
+			// Spark streak, cooling from white through orange to red.
+			vec2 e = v.e;
+			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+			float len = v.shapeA.x;
+			float along = clamp(q.x / len, -1.0, 0.3);
+			m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
+			m *= v.shapeA.y;
+			c = v.shapeC;
+			emissive = 1.0;
+#endif
+		}
+		else if (mShape == 7)
+		{
+#if DEBRIS_SHAPES & (1 << 7)
+			// Grain.
+			m = 1.0 - smoothstep(0.7, 1.0, length(l));
+			c = v.shapeC;
+#endif
+		}
+		else
+		{
+#if DEBRIS_SHAPES & (1 << 8)
+			// Pixel block, blinking out in about 18 % of the 1/15-second slots.
+			if (v.shapeA.x > 0.5) continue;
+			vec2 lq = dp / sz;
+			float edge = max(abs(lq.x), abs(lq.y));
+			m = edge <= 0.7 ? 1.0 : 0.0;
+			thick = edge >= 0.55 ? 0.4 : 0.0;
+			c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+#endif
+		}
+
+		if (emissive < 0.5 && SHAPE != 3 && SHAPE != 5 && SHAPE != 6)  // light points and sparks glow
+		{
+			// Lit like a small object: key light, the room around it, the floor below.
+			vec3 alb = unpm(c, vec3(0.5));
+			vec3 floorBounce = floorBase * v.nearFloor;
+			vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
+			col = mix(col, col * 0.55, thick);  // the side face is in shade
+			if (shiny) col += v.spec;
+			c = vec4(min(col, vec3(1.0)) * c.a, c.a);
+		}
+		c.rgb *= v.variety;
+
+		if (SHAPE == 4) m /= v.shapeC.x;  // a gas keeps its mass over a bigger area
+		if (SHAPE == 5) m += 0.18 / (1.0 + dot(l, l) * 10.0);          // an inverse-square halo
+
+		float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
+		m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
+
+		m *= v.dofF;
+		if (v.z > 0.0) c.rgb *= v.dim;  // far pieces are dimmer
+		m *= v.fade;
+		if (m <= 0.001) continue;
+
+		bool isFront = v.z < -0.05;  // flying at the camera, it passes in front of the performer
+		if (emissive > 0.0)
+		{
+			vec3 glow = c.rgb * m * emissive;
+			if (isFront) glowF += glow;
+			else glowB += glow;
+			c *= 1.0 - emissive;
+		}
+		c *= m;
+		if (isFront) front = c + front * (1.0 - c.a);
+		else back = c + back * (1.0 - c.a);
 	}
 
 	vec4 gB = vec4(glowB, clamp(max(glowB.r, max(glowB.g, glowB.b)), 0.0, 1.0));
