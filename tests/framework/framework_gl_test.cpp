@@ -51,6 +51,7 @@ TEST_F(FrameworkGL, TwoInstancesLinkEachProgramOnce) {
   recipe.programTexts = FXProgramTexts{};  // no other framework pass: every link is counted below
   recipe.programTexts.mask = kTinyPass;
   recipe.programTexts.blur = kTinyPass;  // the same text as mask: one program for both
+  recipe.debrisTexts = DebrisProgramTexts{};  // no debris programs either
   useTestEffect(recipe);
   const size_t links0 = ffglex::programCacheStats().links;
   host::HostSession a(lib_), b(lib_);

@@ -13,6 +13,7 @@ FFResult createTestEffect(CFFGLPlugin** instance) {
 
 TestEffect::TestEffect(const TestEffectRecipe& recipe) {
   programTexts = recipe.programTexts;
+  debris.texts = recipe.debrisTexts;
   for (const auto& p : recipe.ownParams) AddParam(p);
   SetupFX(recipe.text, recipe.make3D, recipe.autoMaterial, recipe.maskDefault);
 }

@@ -15,6 +15,7 @@ struct TestEffectRecipe {
   int autoMaterial = 5;
   int maskDefault = 2;
   FXProgramTexts programTexts = defaultProgramTexts();
+  DebrisProgramTexts debrisTexts = defaultDebrisProgramTexts();  // begun at instantiation
 };
 
 class TestEffect : public FXBase {
