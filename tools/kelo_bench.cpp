@@ -799,6 +799,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a stopped run keeps the rows it finished
   BenchOptions options;
   if (const auto code = parseCommandLine(argc, argv, options)) return *code;
   const std::string& plugin = options.plugin;
