@@ -349,14 +349,31 @@ void applyParameters(const host::PluginLibrary& lib, const host::HostSession& se
   for (const auto& p : params) lib.setParameter(session.instance(), uint32_t(p.first), p.second);
 }
 
-std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int windows,
-                                     const std::vector<std::pair<int, float>>& params) {
-  host::HostSession session(lib);
+// One frame of the moving disc at `size`, finished; its wall and process CPU ms.
+std::pair<double, double> timeDiscFrame(host::HostSession& session, host::InputTexture& input, Size size, int frame) {
+  input.upload(size.w, size.h, movingDisc(size.w, size.h, frame));
+  const double t0 = nowMs(), c0 = processCpuMs();
+  session.process(&input, frame / 60.0);
+  ++g_frameCalls;
+  glFinish();
+  return {nowMs() - t0, processCpuMs() - c0};
+}
+
+// An instance at the warm-up size with the row's parameters; the bench stops
+// when the plugin refuses it.
+void openDebrisSession(const host::PluginLibrary& lib, host::HostSession& session,
+                       const std::vector<std::pair<int, float>>& params) {
   if (!session.open(kDebrisWarmSize.w, kDebrisWarmSize.h)) {
     std::fprintf(stderr, "instantiation failed at %ux%u\n", kDebrisWarmSize.w, kDebrisWarmSize.h);
     std::exit(1);
   }
   applyParameters(lib, session, params);
+}
+
+std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int windows,
+                                     const std::vector<std::pair<int, float>>& params) {
+  host::HostSession session(lib);
+  openDebrisSession(lib, session, params);
   host::InputTexture input;
   int warmup = 60 + kDebrisFramesAtSize;  // a second of motion: pieces born and in flight
   warmup += int((kWindow - (g_frameCalls + warmup) % kWindow) % kWindow);
@@ -370,17 +387,12 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
       now = s;
       session.resize(now.w, now.h);
     }
-    input.upload(now.w, now.h, movingDisc(now.w, now.h, i + warmup));
-    const double t0 = nowMs(), c0 = processCpuMs();
-    session.process(&input, (i + warmup) / 60.0);
-    ++g_frameCalls;
-    glFinish();
-    const double t1 = nowMs(), c1 = processCpuMs();
-    if (i == -warmup) firstMs = t1 - t0;
+    const auto [frameMs, frameCpuMs] = timeDiscFrame(session, input, now, i + warmup);
+    if (i == -warmup) firstMs = frameMs;
     if (i == -1) g_passTimes.last(stages);  // drop the warm-up's lines
     if (i < 0) continue;
-    wall.push_back(t1 - t0);
-    cpu.push_back(c1 - c0);
+    wall.push_back(frameMs);
+    cpu.push_back(frameCpuMs);
     if ((i + 1) % kWindow == 0) {
       DebrisWindow w;
       w.wallMs = medianOf(wall);
@@ -412,11 +424,7 @@ struct TurnOn {
 TurnOn timeTurnOn(const host::PluginLibrary& lib, Size s, int windows, const std::vector<std::pair<int, float>>& params,
                   int materialIndex, float materialValue) {
   host::HostSession session(lib);
-  if (!session.open(kDebrisWarmSize.w, kDebrisWarmSize.h)) {
-    std::fprintf(stderr, "instantiation failed at %ux%u\n", kDebrisWarmSize.w, kDebrisWarmSize.h);
-    std::exit(1);
-  }
-  applyParameters(lib, session, params);
+  openDebrisSession(lib, session, params);
   host::InputTexture input;
   const int warmup = 60 + kDebrisFramesAtSize;  // the fields settled on the same motion
   TurnOn out;
@@ -428,23 +436,18 @@ TurnOn timeTurnOn(const host::PluginLibrary& lib, Size s, int windows, const std
       session.resize(now.w, now.h);
     }
     if (i == windows * kWindow) lib.setParameter(session.instance(), uint32_t(materialIndex), materialValue);
-    input.upload(now.w, now.h, movingDisc(now.w, now.h, i + warmup));
-    const double t0 = nowMs(), c0 = processCpuMs();
-    session.process(&input, (i + warmup) / 60.0);
-    ++g_frameCalls;
-    glFinish();
-    const double t1 = nowMs(), c1 = processCpuMs();
+    const auto [frameMs, frameCpuMs] = timeDiscFrame(session, input, now, i + warmup);
     if (i < 0) continue;
     if (i >= windows * kWindow) {
-      if (t1 - t0 > out.longestMs) {
-        out.longestMs = t1 - t0;
-        out.longestCpuMs = c1 - c0;
+      if (frameMs > out.longestMs) {
+        out.longestMs = frameMs;
+        out.longestCpuMs = frameCpuMs;
         out.longestFrame = i - windows * kWindow;
       }
       continue;
     }
-    wall.push_back(t1 - t0);
-    cpu.push_back(c1 - c0);
+    wall.push_back(frameMs);
+    cpu.push_back(frameCpuMs);
     if ((i + 1) % kWindow == 0) {
       out.offWall.push_back(medianOf(wall));
       out.offCpu.push_back(medianOf(cpu));
