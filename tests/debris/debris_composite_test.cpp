@@ -182,7 +182,7 @@ TEST(DebrisCompositeLayers, PiecesBehindHideUnderTheOpaqueEffectAndFrontOnesCove
 namespace {
 
 // All 96 pieces alive, spread over the frame and its floor, some fast, some
-// near the camera, some far.
+// near the camera, some far, some small and some several tiles wide.
 debristest::State everyPieceAlive() {
   debristest::State s = debristest::freeState();
   for (int i = 0; i < 96; ++i) {
@@ -191,7 +191,9 @@ debristest::State everyPieceAlive() {
     const float y = i % 4 == 0 ? 0.02f + 0.15f * b : -0.1f + 1.2f * b;
     s[0].at(i, 0) = vec4(-0.1f + 1.2f * a, y, (c - 0.5f) * (i % 3 == 0 ? 6.0f : 0.5f), (d - 0.5f) * 2.0f);
     s[1].at(i, 0) = vec4(0.05f + 0.95f * c, 4.9f, 6.0f * d, 0.0f);
-    s[2].at(i, 0) = vec4(0.005f + 0.05f * d, 97.0f * a, 0.0f, 1.0f);
+    // Every fifth piece is large, so its edge and its tight reach cross the tiles.
+    const float size = i % 5 == 0 ? 0.12f + 0.1f * d : 0.005f + 0.05f * d;
+    s[2].at(i, 0) = vec4(size, 97.0f * a, 0.0f, 1.0f);
     s[3].at(i, 0) = vec4(-1.0f + 3.5f * a * d, 0.0f, 3.0f * c, 0.0f);
   }
   return s;
