@@ -259,7 +259,7 @@ void main()
 			vec3 floorBounce = floorBase * v.nearFloor;
 			vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
 			col = mix(col, col * 0.55, thick);  // the side face is in shade
-			if (shiny) col += v.spec;
+			if (shiny) col += v.highlight;
 			c = vec4(min(col, vec3(1.0)) * c.a, c.a);
 		}
 		c.rgb *= v.variety;

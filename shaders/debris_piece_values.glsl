@@ -54,7 +54,7 @@ struct DebrisPiece {
 	float dofF;     // the depth of field's factor on the coverage
 	float dim;      // far pieces are dimmer (used for z above 0)
 	float fade;     // the fade at the end of life and under blur
-	float spec;     // the key light's highlight on a shiny face
+	float highlight;  // the key light's highlight on a shiny face
 	vec4 shapeA;    // the shape's own constants (below)
 	vec4 shapeC;    // the colour a shape takes from the centre of its tile
 	vec2 snap;      // the grid-snapped centre (mQuant)
@@ -157,7 +157,7 @@ DebrisPiece debrisPieceValues(int i)
 	v.n = normalize(vec3(v.ca * sin(tilt), v.sa * sin(tilt), ct));
 	v.dif = abs(dot(v.n, Lk));
 	v.backside = ct < 0.0 ? 0.62 : 1.0;
-	v.spec = 0.8 * pow(max(dot(reflect(-Lk, v.n), kView), 0.0), 40.0);
+	v.highlight = 0.8 * pow(max(dot(reflect(-Lk, v.n), kView), 0.0), 40.0);
 	v.nearFloor = exp(-max(s0.y - 0.03, 0.0) * 10.0);
 	v.variety = 0.72 + 0.56 * fract(ph * 3.17);
 
@@ -243,7 +243,7 @@ vec4 debrisPieceRow(DebrisPiece v, int row)
 	if (row == 3) return vec4(v.ca, v.sa, v.fore, v.ph);
 	if (row == 4) return vec4(v.n, v.dif);
 	if (row == 5) return vec4(v.backside, v.endB, v.variety, v.nearFloor);
-	if (row == 6) return vec4(v.dofF, v.dim, v.fade, v.spec);
+	if (row == 6) return vec4(v.dofF, v.dim, v.fade, v.highlight);
 	if (row == 7) return v.shapeA;
 	if (row == 8) return v.shapeC;
 	return vec4(v.centre, v.reach, v.posY);
@@ -266,7 +266,7 @@ DebrisPiece debrisFetchPiece(int i)
 	v.ca = r3.x; v.sa = r3.y; v.fore = r3.z; v.ph = r3.w;
 	v.n = r4.xyz; v.dif = r4.w;
 	v.backside = r5.x; v.endB = r5.y; v.variety = r5.z; v.nearFloor = r5.w;
-	v.dofF = r6.x; v.dim = r6.y; v.fade = r6.z; v.spec = r6.w;
+	v.dofF = r6.x; v.dim = r6.y; v.fade = r6.z; v.highlight = r6.w;
 	v.shapeA = texelFetch(pieceTex, ivec2(i, 7), 0);
 	v.shapeC = texelFetch(pieceTex, ivec2(i, 8), 0);
 	v.centre = r9.xy; v.reach = r9.z; v.posY = r9.w;

@@ -465,24 +465,24 @@ TEST_F(GstElementTest, ShowsEveryParameterAsAControllableProperty) {
   for (uint32_t i = 0; i < n; ++i) {
     const std::string name = gstName(lib_.parameterName(i));
     SCOPED_TRACE(name);
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(fx), name.c_str());
-    ASSERT_NE(spec, nullptr);
-    EXPECT_TRUE(spec->flags & GST_PARAM_CONTROLLABLE);
-    EXPECT_TRUE(spec->flags & G_PARAM_WRITABLE);
+    GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(fx), name.c_str());
+    ASSERT_NE(property, nullptr);
+    EXPECT_TRUE(property->flags & GST_PARAM_CONTROLLABLE);
+    EXPECT_TRUE(property->flags & G_PARAM_WRITABLE);
     const float def = lib_.parameterDefault(i);
     if (lib_.parameterType(i) == FF_TYPE_OPTION) {
-      ASSERT_TRUE(G_IS_PARAM_SPEC_ENUM(spec));
-      GEnumClass* e = G_PARAM_SPEC_ENUM(spec)->enum_class;
+      ASSERT_TRUE(G_IS_PARAM_SPEC_ENUM(property));
+      GEnumClass* e = G_PARAM_SPEC_ENUM(property)->enum_class;
       ASSERT_EQ(e->n_values, lib_.numElements(i));
       for (uint32_t k = 0; k < e->n_values; ++k) EXPECT_EQ(e->values[k].value_name, lib_.elementName(i, k));
-      EXPECT_EQ(lib_.elementValue(i, uint32_t(G_PARAM_SPEC_ENUM(spec)->default_value)), def);
+      EXPECT_EQ(lib_.elementValue(i, uint32_t(G_PARAM_SPEC_ENUM(property)->default_value)), def);
     } else {
-      ASSERT_TRUE(G_IS_PARAM_SPEC_DOUBLE(spec));
+      ASSERT_TRUE(G_IS_PARAM_SPEC_DOUBLE(property));
       float lo = 0, hi = 0;
       ASSERT_TRUE(lib_.parameterRange(i, lo, hi));
-      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(spec)->minimum, double(lo));
-      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(spec)->maximum, double(hi));
-      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(spec)->default_value, double(def));
+      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(property)->minimum, double(lo));
+      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(property)->maximum, double(hi));
+      EXPECT_EQ(G_PARAM_SPEC_DOUBLE(property)->default_value, double(def));
     }
   }
   gst_object_unref(fx);
