@@ -160,6 +160,27 @@ float fxSlotSize(int layer);
 vec2 fxSlotDrift(int layer);
 vec4 fxSlotValue(int layer, vec2 sid);
 
+// 1 on a pixel that lies in the dark line at the lower edge of its cell along
+// one axis, else 0. p is the pixel's position and pitch the cell's side, both
+// in pixels of the picture being drawn. The line covers the same whole number
+// of pixels on every cell: 8 % of the pitch, rounded with halves down (none
+// below 6.25 pixels), from the cell's edge snapped to a pixel boundary (a
+// pixel belongs to the cell its centre lies in). Where the pitch is a whole
+// number of pixels that is exactly the pixels whose centres fall in the first
+// 8 % of the cell; at any other pitch a point sample of the band would catch
+// one cell and miss the next, or every cell when the centres sit on the edges.
+float gapLine(float p, float pitch)
+{
+	float g = ceil(0.08 * pitch - 0.5);
+	float j = floor(p);
+	// The pixel's cell, or the next one when rounding put its centre just
+	// below that cell's edge; each cell's first pixel comes from its edge alone.
+	float k = floor((j + 0.5) / pitch);
+	float first = ceil(k * pitch - 0.5);
+	float next = ceil((k + 1.0) * pitch - 0.5);
+	return ((j >= first && j < first + g) || (j >= next && j < next + g)) ? 1.0 : 0.0;
+}
+
 void main()
 {
 	SETUP
@@ -173,9 +194,10 @@ void main()
 	vec4 cell = cellValue(cid);
 #endif
 
-	// Dark line along each cell's left and bottom edge.
-	vec2 fl = fract(P / cs);
-	float gap = (fl.x >= 0.08 && fl.y >= 0.08) ? 1.0 : 0.0;
+	// Dark line along each cell's left and bottom edge, whole pixels wide.
+	float pitch = cs * max(resolution.y, 1.0);
+	vec2 px = P * max(resolution.y, 1.0);
+	float gap = 1.0 - max(gapLine(px.x, pitch), gapLine(px.y, pitch));
 
 	vec3 col = cell.rgb * gap;
 	float aa = cell.a;

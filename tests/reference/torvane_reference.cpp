@@ -121,6 +121,24 @@ vec3 pfire(int p, float x) { return p == 0 ? TRVN_at(x) : framp(p, x); }
 
 // ---- the effect's main ------------------------------------------------------------
 
+// Whether the pixel at position p (in pixels along one axis) lies in the dark
+// line at the lower edge of its cell, the cell `pitch` pixels wide. Pixels are
+// given to the cell their centre lies in, so cell k starts at the first pixel
+// whose centre is at or beyond k * pitch; its line is the first
+// round(0.08 pitch) of its pixels, halves rounded down. Worked in double and
+// in whole pixels: the shader's float arithmetic must agree wherever no
+// pixel centre sits on a cell edge.
+bool gapPixel(float p, float pitch) {
+  if (!(pitch > 0.0f)) return false;
+  const double pd = double(pitch);
+  const double lineWidth = std::ceil(0.08 * pd - 0.5);
+  if (lineWidth < 1.0) return false;
+  const double pixel = std::floor(double(p));
+  const double cell = std::floor((pixel + 0.5) / pd);
+  const double first = std::ceil(cell * pd - 0.5);
+  return pixel - first < lineWidth;
+}
+
 vec4 torvaneMain(vec2 i_uv, TorvaneTrace* trace) {
   const Uniforms& u = uniforms();
   const TorvaneParams& prm = torvaneParams();
@@ -142,8 +160,8 @@ vec4 torvaneMain(vec2 i_uv, TorvaneTrace* trace) {
   float n = fbm3(vec3(c * 6.0f - vec2(0.0f, 1.2f * t), 0.4f * t));
   float f = clamp(Lc * prm.Intensity * (0.55f + 0.9f * n) * (0.85f + 0.3f * hash21(cid + tick(14.0f))), 0.0f, 1.2f);
 
-  vec2 fl = fract(P / cs);
-  float gap = (fl.x >= 0.08f && fl.y >= 0.08f) ? 1.0f : 0.0f;
+  const float lines = std::max(u.resolution.y, 1.0f);
+  float gap = (gapPixel(P.x * lines, cs * lines) || gapPixel(P.y * lines, cs * lines)) ? 0.0f : 1.0f;
 
   vec3 col = pfire(fp, f) * gap;
   float aa = srcPM(toUV(c)).w;
