@@ -160,25 +160,18 @@ float fxSlotSize(int layer);
 vec2 fxSlotDrift(int layer);
 vec4 fxSlotValue(int layer, vec2 sid);
 
-// 1 on a pixel that lies in the dark line at the lower edge of its cell along
-// one axis, else 0. p is the pixel's position and pitch the cell's side, both
-// in pixels of the picture being drawn. The line covers the same whole number
-// of pixels on every cell: 8 % of the pitch, rounded with halves down (none
-// below 6.25 pixels), from the cell's edge snapped to a pixel boundary (a
-// pixel belongs to the cell its centre lies in). Where the pitch is a whole
-// number of pixels that is exactly the pixels whose centres fall in the first
-// 8 % of the cell; at any other pitch a point sample of the band would catch
-// one cell and miss the next, or every cell when the centres sit on the edges.
-float gapLine(float p, float pitch)
+// 1 where a position lies in the dark line at the lower edge of its cell
+// along one axis, else 0. fl is the position's fraction across its cell
+// (index `cell`), pitch the cell's side in pixels of the picture being drawn
+// and width the line's width in cells. The line starts at the cell's edge
+// snapped to a pixel boundary (a pixel belongs to the cell its centre lies
+// in), and so does the next cell's, which may lie just below the position.
+float gapLine(float fl, float cell, float pitch, float width)
 {
-	float g = ceil(0.08 * pitch - 0.5);
-	float j = floor(p);
-	// The pixel's cell, or the next one when rounding put its centre just
-	// below that cell's edge; each cell's first pixel comes from its edge alone.
-	float k = floor((j + 0.5) / pitch);
-	float first = ceil(k * pitch - 0.5);
-	float next = ceil((k + 1.0) * pitch - 0.5);
-	return ((j >= first && j < first + g) || (j >= next && j < next + g)) ? 1.0 : 0.0;
+	float edge = cell * pitch;
+	float here = fl + (edge - ceil(edge - 0.5)) / pitch;
+	float next = fl - 1.0 + (edge + pitch - ceil(edge + pitch - 0.5)) / pitch;
+	return ((here >= 0.0 && here < width) || (next >= 0.0 && next < width)) ? 1.0 : 0.0;
 }
 
 void main()
@@ -194,10 +187,19 @@ void main()
 	vec4 cell = cellValue(cid);
 #endif
 
-	// Dark line along each cell's left and bottom edge, whole pixels wide.
+	// Dark line along each cell's left and bottom edge, 8 % of the cell. A
+	// pitch of whole pixels keeps that band as it is: its edges lie on pixel
+	// boundaries, so the same rows of every cell fall in it. At any other
+	// pitch a band narrower than a pixel, or one that starts mid-pixel, would
+	// catch one cell's row and miss the next (or every row, when the centres
+	// sit on the edges): there the line is the cell's first round(0.08 x
+	// pitch) pixels, halves down, none below a 6.25-pixel pitch.
+	vec2 fl = fract(P / cs);
 	float pitch = cs * max(resolution.y, 1.0);
-	vec2 px = P * max(resolution.y, 1.0);
-	float gap = 1.0 - max(gapLine(px.x, pitch), gapLine(px.y, pitch));
+	bool whole = abs(pitch - round(pitch)) < 1e-3 && round(pitch) >= 1.0;
+	pitch = whole ? round(pitch) : pitch;
+	float width = whole ? 0.08 : ceil(0.08 * pitch - 0.5) / pitch;
+	float gap = 1.0 - max(gapLine(fl.x, cid.x, pitch, width), gapLine(fl.y, cid.y, pitch, width));
 
 	vec3 col = cell.rgb * gap;
 	float aa = cell.a;

@@ -142,7 +142,7 @@ TEST_F(OutputSizes, EveryCellHasTheSameWholePixelGapAndThePictureKeepsItsBrightn
     // The cell pitch in pixels, as the shader works it out (single precision).
     const float pitch = size.block / 1080.0f * float(size.height);
     const double wholePitch = std::round(double(pitch));
-    const bool whole = std::fabs(double(pitch) - wholePitch) < 1e-4 && wholePitch >= 1.0;
+    const bool whole = std::fabs(double(pitch) - wholePitch) < 1e-3 && wholePitch >= 1.0;
     const int lineWidth = int(std::ceil(0.08 * double(pitch) - 0.5));
 
     // Every pixel: black exactly where the gap rule puts a line, and where

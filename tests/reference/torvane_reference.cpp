@@ -121,22 +121,25 @@ vec3 pfire(int p, float x) { return p == 0 ? TRVN_at(x) : framp(p, x); }
 
 // ---- the effect's main ------------------------------------------------------------
 
-// Whether the pixel at position p (in pixels along one axis) lies in the dark
-// line at the lower edge of its cell, the cell `pitch` pixels wide. Pixels are
-// given to the cell their centre lies in, so cell k starts at the first pixel
-// whose centre is at or beyond k * pitch; its line is the first
-// round(0.08 pitch) of its pixels, halves rounded down. Worked in double and
-// in whole pixels: the shader's float arithmetic must agree wherever no
-// pixel centre sits on a cell edge.
+// Whether a position p (in pixels along one axis) lies in the dark line at
+// the lower edge of its cell, the cell `pitch` pixels wide. At a whole pitch
+// the line is the band of the first 8 % of the cell. At any other pitch each
+// cell starts at the first pixel whose centre lies in it and its line covers
+// round(0.08 pitch) pixels from there, halves rounded down. Worked in double:
+// the shader's float arithmetic must agree wherever no position sits within
+// rounding of a line's or a cell's edge.
 bool gapPixel(float p, float pitch) {
   if (!(pitch > 0.0f)) return false;
-  const double pd = double(pitch);
-  const double lineWidth = std::ceil(0.08 * pd - 0.5);
-  if (lineWidth < 1.0) return false;
-  const double pixel = std::floor(double(p));
-  const double cell = std::floor((pixel + 0.5) / pd);
-  const double first = std::ceil(cell * pd - 0.5);
-  return pixel - first < lineWidth;
+  double pd = double(pitch);
+  const bool whole = std::fabs(pd - std::round(pd)) < 1e-3 && std::round(pd) >= 1.0;
+  if (whole) pd = std::round(pd);
+  const double width = whole ? 0.08 * pd : std::ceil(0.08 * pd - 0.5);
+  const double cell = std::floor(double(p) / pd);
+  for (double k : {cell, cell + 1.0}) {
+    const double fromEdge = double(p) - std::ceil(k * pd - 0.5);
+    if (fromEdge >= 0.0 && fromEdge < width) return true;
+  }
+  return false;
 }
 
 vec4 torvaneMain(vec2 i_uv, TorvaneTrace* trace) {
