@@ -77,12 +77,13 @@ frames() {
   rm -f "$work/run/frames.raw"
   clean gst-launch-1.0 -q videotestsrc num-buffers=3 ! video/x-raw,format=RGBA,width=160,height=90,framerate=30/1 \
     "$@" ! filesink location="$work/run/frames.raw" > "$work/gst.log" 2>&1 || cat "$work/gst.log" >&2
-  wc -c < "$work/run/frames.raw" 2> /dev/null || echo 0
+  stat -c %s "$work/run/frames.raw" 2> /dev/null || echo 0
 }
 through="$(frames ! kelotorvane palette=toxic)"; cp "$work/run/frames.raw" "$work/run/through.raw" 2> /dev/null || true
 plain="$(frames)"
 check "pipeline through kelotorvane: 3 frames of 160x90 RGBA ($through bytes)" test "$through" -eq $((3 * 160 * 90 * 4))
-check "pipeline through kelotorvane: the frames are changed" bash -c '! cmp -s "$1" "$2"' _ "$work/run/through.raw" "$work/run/frames.raw"
+check "pipeline through kelotorvane: the frames are changed" \
+  bash -c 'test -s "$1" && test -s "$2" && ! cmp -s "$1" "$2"' _ "$work/run/through.raw" "$work/run/frames.raw"
 
 check "kelo_render --version: kelo_render $version" test "$(clean kelo_render --version)" = "kelo_render $version"
 check "kelo_bench --version: kelo_bench $version" test "$(clean kelo_bench --version)" = "kelo_bench $version"
