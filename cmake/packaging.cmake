@@ -51,8 +51,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6, libstdc++6, libgcc-s1, libglew2.2, libopengl0, libegl1, libglx0, libgl1-mesa-dri, libstb0, libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
+    string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libc6, libstdc++6, libgcc-s1, libglew2.2, libopengl0, libegl1, libglx0, libgl1-mesa-dri, libstb0, libglib2.0-0,"
+        " libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
   endif()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-tools, gstreamer1.0-plugins-base, fonts-dejavu-core")
 endif()
