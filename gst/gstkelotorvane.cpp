@@ -59,6 +59,11 @@ std::string besideThisLibrary(const char* file) {
 // unloaded again before the class is used.
 void readClassTable(ClassTable& out) {
   out.path = besideThisLibrary(kPluginFile);
+#ifdef KELO_PLUGIN_INSTALL_DIR
+  // Installed, the element sits in GStreamer's folder and the plugin file in
+  // the project's own folder (kept out of GStreamer's scan).
+  if (!g_file_test(out.path.c_str(), G_FILE_TEST_EXISTS)) out.path = KELO_PLUGIN_INSTALL_DIR "/" + std::string(kPluginFile);
+#endif
   host::PluginLibrary plugin;
   if (!plugin.load(out.path)) {
     out.error = plugin.error();
@@ -444,5 +449,5 @@ static gboolean pluginInit(GstPlugin* plugin) {
 
 #define PACKAGE "kelotorvane"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kelotorvane,
-                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, "1.0", "Proprietary",
+                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, KELO_VERSION, "MIT/X11",
                   "Kelo Torvane", "https://kelo-torvane.invalid/")

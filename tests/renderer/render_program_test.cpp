@@ -194,6 +194,9 @@ TEST(RenderProgram, ArgumentsAndErrorsAreReportedAndLeaveNothingBehind) {
   const Outcome help = render({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--sheet"), std::string::npos);
+  const Outcome version = render({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kelo_render " KELO_VERSION "\n") << "the release's version";
 }
 
 TEST(RenderProgram, DemoSceneFramesExistHaveTheSizeAndShowSomething) {

@@ -166,7 +166,8 @@ std::string defaultPluginPath() {
   char exe[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
-    const fs::path installed = fs::path(std::string(exe, size_t(n))).parent_path().parent_path() / "plugin" / "KeloTorvane.so";
+    const fs::path bindir = fs::path(std::string(exe, size_t(n))).parent_path();
+    const fs::path installed = (bindir / KELO_PLUGIN_FROM_BINDIR / "KeloTorvane.so").lexically_normal();
     std::error_code ec;
     if (fs::exists(installed, ec)) return installed.string();
   }
