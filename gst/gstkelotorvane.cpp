@@ -24,6 +24,7 @@
 #include "gst/effect_slot.h"
 #include "gst/gl_thread.h"
 #include "gst/param_table.h"
+#include "host/param_words.h"
 #include "host/plugin_library.h"
 
 GST_DEBUG_CATEGORY_STATIC(kelo_debug);
@@ -120,10 +121,12 @@ struct Private {
   kgst::GLThread glThread;
   std::unique_ptr<kgst::EffectSlot> slot;  // lives and dies on glThread
   kgst::StreamLayout layout;
-  bool restart = true;    // a new instance before the next frame
-  bool sawData = false;   // a buffer since the last segment
+  bool restart = true;  // a new instance before the next frame
   bool warnedState = false;
-  GstClockTime lastTime = GST_CLOCK_TIME_NONE;
+  GstClockTime lastTime = GST_CLOCK_TIME_NONE;  // the last buffer's stream time
+  bool awaitingTransform = false;  // a buffer prepared that has not reached transform_frame yet
+  int instancesMade = 0;           // since start
+  bool ended = false;              // EOS seen (and no flush since)
 };
 
 }  // namespace
@@ -195,7 +198,9 @@ GParamSpec* paramSpec(const kgst::ParamEntry& p) {
   // Names and texts stay for the process, as the class does.
   const char* name = g_intern_string(p.property.c_str());
   const char* nick = g_intern_string(p.display.c_str());
-  const char* blurb = g_intern_string(("The plugin's parameter \"" + p.display + "\"").c_str());
+  std::string words = host::parameterWords(table().pluginName, p.name);
+  if (words.empty()) words = "The plugin's parameter \"" + p.display + "\"";
+  const char* blurb = g_intern_string(words.c_str());
   switch (p.type) {
     case FF_TYPE_OPTION:
       return g_param_spec_enum(name, nick, blurb, optionType(p), p.defaultOption, flags);
@@ -221,6 +226,8 @@ double propertyDefault(const kgst::ParamEntry& p) {
   if (p.type == FF_TYPE_BOOLEAN) return p.defaultValue >= 0.5f ? 1 : 0;
   return std::clamp(double(p.defaultValue), double(p.min), double(p.max));
 }
+
+gboolean stop(GstBaseTransform* trans);
 
 gboolean start(GstBaseTransform* trans) {
   GstKeloTorvane* self = GST_KELO_TORVANE(trans);
@@ -260,10 +267,21 @@ gboolean start(GstBaseTransform* trans) {
   }
   d.slot = std::make_unique<kgst::EffectSlot>(d.plugin);
   d.glThread.start();
+  // The context now, so a machine without one fails here, not at preroll.
+  bool made = false;
+  d.glThread.run([&] { made = d.slot->makeContext(why); });
+  if (!made) {
+    GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("%s.", why.c_str()), ("plugin %s", path.c_str()));
+    stop(trans);
+    return FALSE;
+  }
   d.restart = true;
-  d.sawData = false;
   d.warnedState = false;
   d.lastTime = GST_CLOCK_TIME_NONE;
+  d.awaitingTransform = false;
+  d.instancesMade = 0;
+  d.ended = false;
+  GST_INFO_OBJECT(self, "started: plugin %s, headless GL context made", path.c_str());
   return TRUE;
 }
 
@@ -281,22 +299,45 @@ gboolean stop(GstBaseTransform* trans) {
     d.initialised = false;
   }
   d.plugin.unload();
+  GST_INFO_OBJECT(trans, "stopped");
   return TRUE;
 }
 
 gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
   Private& d = *GST_KELO_TORVANE(trans)->priv;
-  // The effect's history restarts after a flush, and on a new segment once
-  // frames have gone through (a seek without flushing): a new instance.
-  if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP || (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && d.sawData)) {
-    d.restart = true;
-    d.sawData = false;
+  // The effect's history restarts after a flush, or at a stream that starts
+  // after the last one ended: a new instance. A segment or stream start
+  // without either (the next clip of a concat, a non-flushing seek) keeps it
+  // and plays on at the new stream times.
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_EOS:
+      d.ended = true;
+      break;
+    case GST_EVENT_STREAM_START:
+      if (!d.ended) break;
+      [[fallthrough]];
+    case GST_EVENT_FLUSH_STOP:
+      GST_DEBUG_OBJECT(trans, "%s: the effect restarts at the next frame", GST_EVENT_TYPE_NAME(event));
+      d.restart = true;
+      d.ended = false;
+      d.lastTime = GST_CLOCK_TIME_NONE;
+      break;
+    case GST_EVENT_SEGMENT: {
+      const GstSegment* segment = nullptr;
+      gst_event_parse_segment(event, &segment);
+      GST_DEBUG_OBJECT(trans, "segment %" GST_SEGMENT_FORMAT ": the effect plays on",
+                       static_cast<void*>(const_cast<GstSegment*>(segment)));
+      break;
+    }
+    default:
+      break;
   }
   return GST_BASE_TRANSFORM_CLASS(gst_kelo_torvane_parent_class)->sink_event(trans, event);
 }
 
-gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
+gboolean setInfo(GstVideoFilter* filter, GstCaps* caps, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
   Private& d = *GST_KELO_TORVANE(filter)->priv;
+  GST_INFO_OBJECT(filter, "caps %" GST_PTR_FORMAT, static_cast<void*>(caps));
   d.layout.width = GST_VIDEO_INFO_WIDTH(in);
   d.layout.height = GST_VIDEO_INFO_HEIGHT(in);
   d.layout.order =
@@ -321,12 +362,23 @@ double bufferSeconds(GstKeloTorvane* self, GstBuffer* buffer, Private& d) {
   return double(t) / double(GST_SECOND);
 }
 
+// Before QoS may drop the buffer: its stream time, and the controlled
+// properties' values at that time, so a dropped buffer still moves them on.
+void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(trans);
+  Private& d = *self->priv;
+  if (d.awaitingTransform)
+    GST_DEBUG_OBJECT(self, "the buffer at %.6f s was dropped (QoS: late)", double(d.lastTime) / double(GST_SECOND));
+  bufferSeconds(self, buffer, d);
+  gst_object_sync_values(GST_OBJECT(self), d.lastTime);
+  d.awaitingTransform = true;
+}
+
 GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, GstVideoFrame* outFrame) {
   GstKeloTorvane* self = GST_KELO_TORVANE(filter);
   Private& d = *self->priv;
-  const double seconds = bufferSeconds(self, inFrame->buffer, d);
-  // Controlled properties take their values at this buffer's time.
-  if (GST_CLOCK_TIME_IS_VALID(d.lastTime)) gst_object_sync_values(GST_OBJECT(self), d.lastTime);
+  d.awaitingTransform = false;
+  const double seconds = double(d.lastTime) / double(GST_SECOND);
 
   kgst::FrameJob job;
   job.seconds = seconds;
@@ -345,10 +397,11 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
   job.outLayout = job.inLayout;
   job.outLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(outFrame, 0));
 
-  bool ok = false;
+  bool ok = false, made = false;
   std::string error, stateWarning;
   d.glThread.run([&] {
     ok = d.slot->frame(job, error);
+    made = d.slot->madeInstance();
     stateWarning = d.slot->stateWarning();
   });
   if (!ok) {
@@ -360,8 +413,10 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
     d.warnedState = true;
     GST_ELEMENT_WARNING(self, LIBRARY, FAILED, ("The FFGL plugin left the GL state changed."), ("%s", stateWarning.c_str()));
   }
+  if (made)
+    GST_INFO_OBJECT(self, "plugin instance %s at %ux%u, %.6f s", d.instancesMade++ ? "made anew" : "made",
+                    job.inLayout.width, job.inLayout.height, seconds);
   d.restart = false;
-  d.sawData = true;
   return GST_FLOW_OK;
 }
 
@@ -419,6 +474,7 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
   trans->start = start;
   trans->stop = stop;
   trans->sink_event = sinkEvent;
+  trans->before_transform = beforeTransform;
   trans->passthrough_on_same_caps = FALSE;
   GstVideoFilterClass* filter = GST_VIDEO_FILTER_CLASS(klass);
   filter->set_info = setInfo;
@@ -444,5 +500,5 @@ static gboolean pluginInit(GstPlugin* plugin) {
 
 #define PACKAGE "kelotorvane"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kelotorvane,
-                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, "1.0", "Proprietary",
+                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, KELO_VERSION, "MIT/X11",
                   "Kelo Torvane", "https://kelo-torvane.invalid/")
