@@ -15,6 +15,8 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "gst/effect_slot.h"
 #include "gst/gl_thread.h"
 #include "gst/param_table.h"
+#include "gst/processing_time.h"
 #include "host/param_words.h"
 #include "host/plugin_library.h"
 
@@ -75,6 +78,7 @@ enum {
   PROP_PLUGIN_PATH,
   PROP_ALPHA,
   PROP_BPM,
+  PROP_LATENCY,
   PROP_FIRST_PARAM,  // one property per plugin parameter from here on
 };
 
@@ -110,6 +114,7 @@ struct Settings {
   std::string pluginPath;
   kgst::AlphaMode alpha = kgst::AlphaMode::Straight;
   double bpm = 0;
+  int64_t latency = -1;        // ns added to a live pipeline's latency; -1: the measured figure
   std::vector<double> values;  // per parameter: the value, or for options the option's index
 };
 
@@ -127,6 +132,8 @@ struct Private {
   bool awaitingTransform = false;  // a buffer prepared that has not reached transform_frame yet
   int instancesMade = 0;           // since start
   bool ended = false;              // EOS seen (and no flush since)
+  kgst::ProcessingTime processing;     // the measured time per frame
+  std::atomic<int64_t> toldLatency{0};  // what the pipeline was last told
 };
 
 }  // namespace
@@ -158,6 +165,8 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     s.alpha = kgst::AlphaMode(g_value_get_enum(value));
   } else if (id == PROP_BPM) {
     s.bpm = g_value_get_double(value);
+  } else if (id == PROP_LATENCY) {
+    s.latency = g_value_get_int64(value);
   } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
     double& v = s.values[id - PROP_FIRST_PARAM];
     if (G_VALUE_HOLDS_ENUM(value)) v = g_value_get_enum(value);
@@ -180,6 +189,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     g_value_set_enum(value, int(s.alpha));
   } else if (id == PROP_BPM) {
     g_value_set_double(value, s.bpm);
+  } else if (id == PROP_LATENCY) {
+    g_value_set_int64(value, s.latency);
   } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
     const double v = s.values[id - PROP_FIRST_PARAM];
     if (G_VALUE_HOLDS_ENUM(value)) g_value_set_enum(value, int(v));
@@ -281,6 +292,8 @@ gboolean start(GstBaseTransform* trans) {
   d.awaitingTransform = false;
   d.instancesMade = 0;
   d.ended = false;
+  d.processing.reset();
+  d.toldLatency = 0;
   GST_INFO_OBJECT(self, "started: plugin %s, headless GL context made", path.c_str());
   return TRUE;
 }
@@ -374,7 +387,47 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
   d.awaitingTransform = true;
 }
 
+// The latency the element adds: the property when set, else the measured figure.
+GstClockTime addedLatency(GstKeloTorvane* self) {
+  GST_OBJECT_LOCK(self);
+  const int64_t fixed = self->priv->settings.latency;
+  GST_OBJECT_UNLOCK(self);
+  return GstClockTime(fixed >= 0 ? fixed : self->priv->processing.figure());
+}
+
+// A latency query from downstream: upstream's answer plus the element's time.
+gboolean query(GstBaseTransform* trans, GstPadDirection direction, GstQuery* query) {
+  GstBaseTransformClass* parent = GST_BASE_TRANSFORM_CLASS(gst_kelo_torvane_parent_class);
+  if (direction != GST_PAD_SRC || GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return parent->query(trans, direction, query);
+  if (!parent->query(trans, direction, query)) return FALSE;
+  GstKeloTorvane* self = GST_KELO_TORVANE(trans);
+  gboolean live = FALSE;
+  GstClockTime min = 0, max = 0;
+  gst_query_parse_latency(query, &live, &min, &max);
+  const GstClockTime ours = addedLatency(self);
+  self->priv->toldLatency = int64_t(ours);
+  GST_DEBUG_OBJECT(self, "latency: upstream %" GST_TIME_FORMAT ", the element %" GST_TIME_FORMAT, GST_TIME_ARGS(min),
+                   GST_TIME_ARGS(ours));
+  gst_query_set_latency(query, live, min + ours, GST_CLOCK_TIME_IS_VALID(max) ? max + ours : max);
+  return TRUE;
+}
+
+// After a measured frame: the pipeline told again when the figure moved.
+void measured(GstKeloTorvane* self, std::chrono::steady_clock::duration took) {
+  Private& d = *self->priv;
+  d.processing.add(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  GST_OBJECT_LOCK(self);
+  const bool fixed = d.settings.latency >= 0;
+  GST_OBJECT_UNLOCK(self);
+  const int64_t figure = d.processing.figure();
+  if (fixed || !kgst::ProcessingTime::worthTelling(figure, d.toldLatency)) return;
+  GST_DEBUG_OBJECT(self, "processing time now %" GST_TIME_FORMAT ": latency to be redistributed", GST_TIME_ARGS(figure));
+  d.toldLatency = figure;
+  gst_element_post_message(GST_ELEMENT(self), gst_message_new_latency(GST_OBJECT(self)));
+}
+
 GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, GstVideoFrame* outFrame) {
+  const auto began = std::chrono::steady_clock::now();
   GstKeloTorvane* self = GST_KELO_TORVANE(filter);
   Private& d = *self->priv;
   d.awaitingTransform = false;
@@ -416,6 +469,8 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
   if (made)
     GST_INFO_OBJECT(self, "plugin instance %s at %ux%u, %.6f s", d.instancesMade++ ? "made anew" : "made",
                     job.inLayout.width, job.inLayout.height, seconds);
+  else
+    measured(self, std::chrono::steady_clock::now() - began);
   d.restart = false;
   return GST_FLOW_OK;
 }
@@ -457,6 +512,12 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
                           "Tempo sent to the plugin with each frame, the bar phase (4 beats) following the buffer time; "
                           "0 sends none (the plugin keeps its own)",
                           0, 999, 0, GParamFlags(flags | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING)));
+  g_object_class_install_property(
+      object, PROP_LATENCY,
+      g_param_spec_int64("latency", "Latency",
+                         "Nanoseconds the element adds to a live pipeline's latency; -1 answers its measured processing "
+                         "time per frame (the slow frames of the last few seconds)",
+                         -1, G_MAXINT64, -1, GParamFlags(flags | GST_PARAM_MUTABLE_PLAYING)));
   guint id = PROP_FIRST_PARAM;
   for (const kgst::ParamEntry& p : table().params) g_object_class_install_property(object, id++, paramSpec(p));
 
@@ -475,6 +536,7 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
   trans->stop = stop;
   trans->sink_event = sinkEvent;
   trans->before_transform = beforeTransform;
+  trans->query = query;
   trans->passthrough_on_same_caps = FALSE;
   GstVideoFilterClass* filter = GST_VIDEO_FILTER_CLASS(klass);
   filter->set_info = setInfo;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -535,6 +536,93 @@ TEST_F(GstElementTest, SegmentsWithoutAFlushKeepTheHistoryAtStreamTime) {
       EXPECT_EQ(differing, 0u) << "frame " << i << " differs from the plugin's frame at " << c.seconds[i] << " s"
                                << (restart ? " on a new instance" : " on the same instance");
     }
+  }
+}
+
+// ---- live ---------------------------------------------------------------------
+
+// Steady-clock seconds at which each buffer entered and left the element.
+struct Passage {
+  std::mutex mutex;
+  std::vector<double> in, out;
+};
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+GstPadProbeReturn onEnter(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* p = static_cast<Passage*>(data);
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->in.push_back(steadySeconds());
+  return GST_PAD_PROBE_OK;
+}
+GstPadProbeReturn onLeave(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* p = static_cast<Passage*>(data);
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->out.push_back(steadySeconds());
+  return GST_PAD_PROBE_OK;
+}
+
+GstClockTime minLatency(GstPad* pad, bool peer) {
+  GstQuery* query = gst_query_new_latency();
+  GstClockTime min = GST_CLOCK_TIME_NONE;
+  if (peer ? gst_pad_peer_query(pad, query) : gst_pad_query(pad, query)) gst_query_parse_latency(query, nullptr, &min, nullptr);
+  gst_query_unref(query);
+  return min;
+}
+
+// A live source: the element answers the latency query with upstream's
+// latency plus its own time per frame: the `latency` property when set,
+// else its measured figure, which lies within the times buffers took through
+// it after the first frame (which makes the instance), and which it tells
+// the pipeline about with a latency message.
+TEST_F(GstElementTest, AnswersTheLatencyQueryWithItsProcessingTime) {
+  struct LatencyCase {
+    const char* name;
+    int64_t property;  // ns; -1: measured
+  };
+  for (const LatencyCase& c : {LatencyCase{"measured", -1}, LatencyCase{"set by the user", 50 * GST_MSECOND}}) {
+    SCOPED_TRACE(c.name);
+    Pipeline p("videotestsrc is-live=true num-buffers=4 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
+               "kelotorvane name=fx latency=" + std::to_string(c.property) + " ! appsink name=out sync=false");
+    ASSERT_NE(p.fx, nullptr);
+    Passage passage;
+    GstPad* sinkPad = gst_element_get_static_pad(p.fx, "sink");
+    GstPad* srcPad = gst_element_get_static_pad(p.fx, "src");
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, onEnter, &passage, nullptr);
+    gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_BUFFER, onLeave, &passage, nullptr);
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    GstElement* sink = p.byName("out");
+    for (int i = 0; i < 4; ++i) {
+      GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard);
+      ASSERT_NE(s, nullptr);
+      gst_sample_unref(s);
+    }
+    gst_object_unref(sink);
+    const GstClockTime upstream = minLatency(sinkPad, true), answered = minLatency(srcPad, false);
+    gst_object_unref(sinkPad);
+    gst_object_unref(srcPad);
+    bool told = false;
+    GstBus* bus = gst_element_get_bus(p.pipeline);
+    while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_LATENCY)) {
+      told = told || GST_MESSAGE_SRC(m) == GST_OBJECT(p.fx);
+      gst_message_unref(m);
+    }
+    gst_object_unref(bus);
+    EXPECT_EQ(p.finish(), "");
+    ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(upstream) && GST_CLOCK_TIME_IS_VALID(answered));
+    const double ours = double(answered - upstream) / GST_SECOND;
+    if (c.property >= 0) {
+      EXPECT_EQ(answered - upstream, GstClockTime(c.property)) << "the latency property is not what the element adds";
+      EXPECT_FALSE(told);
+      continue;
+    }
+    ASSERT_EQ(passage.in.size(), 4u);
+    ASSERT_EQ(passage.out.size(), 4u);
+    double longest = 0;
+    for (size_t i = 1; i < 4; ++i) longest = std::max(longest, passage.out[i] - passage.in[i]);
+    EXPECT_GT(ours, 0.0) << "the element adds no latency of its own";
+    EXPECT_LE(ours, longest) << "the element answers more than any frame took through it";
+    EXPECT_TRUE(told) << "no latency message from the element";
   }
 }
 
