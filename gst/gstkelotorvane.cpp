@@ -1,10 +1,10 @@
-// The kelotorvane element: an FFGL 2 plugin file (KeloTorvane.so, beside this
-// library unless the plugin-path property names another) run on every buffer
+// The kelotorvane element: an FFGL 2 plugin file (KeloTorvane.so, found as
+// pluginCandidates says unless the plugin-path property names another) run on every buffer
 // of a raw RGBA or BGRA stream, one plugin instance per element, driven only
 // through plugMain as any FFGL 2 host drives it.
 //
 // Properties are made from the plugin's own parameter table when the class
-// is made (a temporary load of the file next to this library): each parameter
+// is made (a temporary load of the file): each parameter
 // with its range and default, option parameters as enums of the plugin's
 // labels, all controllable. The GL work runs on a thread of the element's own
 // that holds a headless EGL context; frames are handed to it and waited for.
@@ -43,26 +43,60 @@ constexpr const char* kPluginFile = "KeloTorvane.so";
 struct ClassTable {
   std::string path;   // where the class found the plugin
   std::string error;  // why it could not read it (empty: read)
+  std::string looked;  // the places it looked, for messages
   kgst::ParamTable table;
 };
 ClassTable* classTable = nullptr;
 std::mutex initialisedMutex;
 int initialisedCount = 0;
 
-std::string besideThisLibrary(const char* file) {
+// The folder above this library's own: in a build tree the element is alone
+// in build/<tree>/gst/ (GStreamer's scanner sees no other file there) and
+// the plugin file is in build/<tree>/.
+std::string folderAboveThisLibrary() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&besideThisLibrary), &info) && info.dli_fname) {
-    std::string self = info.dli_fname;
-    const size_t slash = self.rfind('/');
-    if (slash != std::string::npos) return self.substr(0, slash + 1) + file;
+  if (dladdr(reinterpret_cast<void*>(&folderAboveThisLibrary), &info) && info.dli_fname) {
+    std::string dir = info.dli_fname;
+    for (int up = 0; up < 2; ++up) {
+      const size_t slash = dir.rfind('/');
+      if (slash == std::string::npos) return ".";
+      dir.resize(slash);
+    }
+    return dir.empty() ? "/" : dir;
   }
-  return file;
+  return ".";
+}
+
+constexpr const char* kPathVariable = "KELO_TORVANE_PLUGIN_PATH";
+
+// Folders that may hold the plugin file, in the order they are tried: those
+// of $KELO_TORVANE_PLUGIN_PATH (':'-separated), the build tree's, the install's.
+std::vector<std::string> pluginFolders() {
+  std::vector<std::string> folders;
+  if (const char* env = g_getenv(kPathVariable)) {
+    gchar** parts = g_strsplit(env, G_SEARCHPATH_SEPARATOR_S, -1);
+    for (gchar** part = parts; *part; ++part)
+      if (**part) folders.push_back(*part);
+    g_strfreev(parts);
+  }
+  folders.push_back(folderAboveThisLibrary());
+  folders.push_back(KELO_PLUGIN_INSTALL_DIR);
+  return folders;
 }
 
 // The table read from a temporary load; the plugin is deinitialised and
 // unloaded again before the class is used.
 void readClassTable(ClassTable& out) {
-  out.path = besideThisLibrary(kPluginFile);
+  for (const std::string& folder : pluginFolders()) {
+    const std::string path = folder + "/" + kPluginFile;
+    out.looked += (out.looked.empty() ? "" : ", ") + folder;
+    if (out.path.empty() && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) out.path = path;
+  }
+  if (out.path.empty()) {
+    out.path = pluginFolders().front() + "/" + kPluginFile;
+    out.error = std::string(kPluginFile) + " is in none of " + out.looked;
+    return;
+  }
   host::PluginLibrary plugin;
   if (!plugin.load(out.path)) {
     out.error = plugin.error();
@@ -243,6 +277,13 @@ gboolean stop(GstBaseTransform* trans);
 gboolean start(GstBaseTransform* trans) {
   GstKeloTorvane* self = GST_KELO_TORVANE(trans);
   Private& d = *self->priv;
+  if (!classTable->error.empty()) {
+    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
+                      ("The element was registered without its FFGL plugin file: %s.", classTable->error.c_str()),
+                      ("put %s in one of %s (or its folder in $%s); GStreamer's registry then refreshes", kPluginFile,
+                       classTable->looked.c_str(), kPathVariable));
+    return FALSE;
+  }
   GST_OBJECT_LOCK(self);
   const std::string path = d.settings.pluginPath;
   GST_OBJECT_UNLOCK(self);
@@ -522,10 +563,19 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
   for (const kgst::ParamEntry& p : table().params) g_object_class_install_property(object, id++, paramSpec(p));
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
-  const std::string longName = table().pluginName.empty() ? std::string("FFGL 2 plugin") : table().pluginName;
+  // Without its plugin file the element still registers, so gst-inspect-1.0
+  // says what is missing; start refuses. The registry refreshes when the file
+  // appears (the plugin's dependency).
+  const bool usable = classTable->error.empty();
+  const std::string longName = !usable ? std::string("Kelo Torvane (its plugin file cannot be used)")
+                               : table().pluginName.empty() ? std::string("FFGL 2 plugin")
+                                                            : table().pluginName;
+  const std::string description =
+      usable ? std::string("Runs the FFGL 2 effect plugin Kelo Torvane on raw RGBA or BGRA video")
+             : "No effect: " + classTable->error + ". Put " + kPluginFile + " in one of " + classTable->looked +
+                   " (or its folder in $" + kPathVariable + ")";
   gst_element_class_set_static_metadata(element, g_intern_string(longName.c_str()), "Filter/Effect/Video",
-                                        "Runs the FFGL 2 effect plugin Kelo Torvane on raw RGBA or BGRA video",
-                                        "Kelo Torvane developers");
+                                        g_intern_string(description.c_str()), "Kelo Torvane developers");
   GstCaps* caps = gst_caps_from_string(GST_VIDEO_CAPS_MAKE("{ RGBA, BGRA }"));
   gst_element_class_add_pad_template(element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
   gst_element_class_add_pad_template(element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
@@ -557,6 +607,10 @@ static gboolean pluginInit(GstPlugin* plugin) {
   // host's time instead of the wall clock when this is in the environment
   // (read once per process, at its first frame). Other plugins ignore it.
   g_setenv("FX_DEMO_CLOCK", "1", FALSE);
+  // The registry looks again when the plugin file appears, changes or goes,
+  // in any folder the element searches, or when the variable changes.
+  const std::string folders = folderAboveThisLibrary() + ":" + KELO_PLUGIN_INSTALL_DIR;
+  gst_plugin_add_dependency_simple(plugin, kPathVariable, folders.c_str(), kPluginFile, GST_PLUGIN_DEPENDENCY_FLAG_NONE);
   return gst_element_register(plugin, "kelotorvane", GST_RANK_NONE, GST_TYPE_KELO_TORVANE);
 }
 

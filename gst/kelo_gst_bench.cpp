@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
   const auto frames = sourceFrames(o);
   host::GLContext context;
   host::PluginLibrary plugin;
-  if (!context.create() || !plugin.load(std::string(KELO_GST_PLUGIN_DIR) + "/KeloTorvane.so")) {
+  if (!context.create() || !plugin.load(KELO_PLUGIN_FILE)) {
     std::fprintf(stderr, "kelo_gst_bench: no context or plugin: %s %s\n", context.error().c_str(), plugin.error().c_str());
     return 1;
   }

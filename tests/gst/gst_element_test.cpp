@@ -3,6 +3,7 @@
 // the same inputs then go through the plugin on the host library, converted
 // as kelo_render converts (its image_io), at the buffers' times, and each
 // output the element gave must be the reference's bytes exactly.
+#include <unistd.h>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
@@ -715,6 +716,46 @@ TEST_F(GstElementTest, ShowsEveryParameterAsAControllableProperty) {
   }
   EXPECT_NE(text.find("(2): toxic"), std::string::npos) << "the palette's options with the plugin's labels";
   EXPECT_NE(text.find("Colour ramp that fills the cells"), std::string::npos) << "the palette's blurb";
+}
+
+// ---- the registry ----------------------------------------------------------------
+
+std::string run(const std::string& command) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  std::string text;
+  if (!pipe) return text;
+  char buf[4096];
+  while (size_t got = fread(buf, 1, sizeof buf, pipe)) text.append(buf, got);
+  pclose(pipe);
+  return text;
+}
+
+// The element alone in a fresh folder, its registry of its own and an empty
+// folder named by KELO_TORVANE_PLUGIN_PATH: gst-inspect-1.0 says the plugin
+// file is missing and shows no effect property; once the file is put in that
+// folder, the next gst-inspect-1.0 (the same registry) rescans and shows the
+// plugin's name and properties.
+TEST_F(GstElementTest, TheRegistryRefreshesWhenThePluginFileAppears) {
+  const std::string installed = std::string(KELO_PLUGIN_INSTALL_DIR) + "/KeloTorvane.so";
+  if (std::ifstream(installed).good()) GTEST_SKIP() << installed << " is installed: the element would find it";
+  const std::string root = ::testing::TempDir() + "kelo_registry_" + std::to_string(getpid());
+  const std::string folder = root + "/effects";
+  ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + root + "/gst " + root + "/none " + folder + " && cp " +
+                         GST_PLUGIN_FILE + " " + root + "/gst/").c_str()),
+            0);
+  const std::string inspect = "env GST_PLUGIN_PATH=" + root + "/gst GST_PLUGIN_SYSTEM_PATH_1_0=" + root +
+                              "/none GST_REGISTRY=" + root + "/registry.bin KELO_TORVANE_PLUGIN_PATH=" + folder +
+                              " gst-inspect-1.0 kelotorvane";
+  const std::string before = run(inspect);
+  EXPECT_NE(before.find("its plugin file cannot be used"), std::string::npos) << before;
+  EXPECT_NE(before.find("KeloTorvane.so is in none of " + folder), std::string::npos) << before;
+  EXPECT_EQ(before.find("  palette "), std::string::npos) << before;
+  ASSERT_EQ(std::system(("cp " + std::string(KELO_PLUGIN) + " " + folder + "/KeloTorvane.so").c_str()), 0);
+  const std::string after = run(inspect);
+  EXPECT_NE(after.find("Long-name                Kelo Torvane\n"), std::string::npos) << "the registry is stale:\n" << after;
+  EXPECT_EQ(after.find("cannot be used"), std::string::npos) << "the registry is stale:\n" << after;
+  EXPECT_NE(after.find("  palette "), std::string::npos) << after;
+  std::system(("rm -rf " + root).c_str());
 }
 
 // ---- leaks ---------------------------------------------------------------------
