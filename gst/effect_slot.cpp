@@ -50,14 +50,16 @@ bool EffectSlot::frame(const FrameJob& job, std::string& error) {
     error = "The FFGL plugin refused the beat information";
     return false;
   }
+  // One buffer for the way in and out, kept: sized when the size changes; the
+  // texture's storage likewise, updated in place.
   toPlugin(job.in, job.inLayout, pixels_);
-  input_.upload(w, h, pixels_);
+  input_.update(w, h, pixels_.data());
   if (session_->process(&input_, job.seconds) != FF_SUCCESS) {
     error = "The FFGL plugin failed to render a frame (FF_FAIL)";
     return false;
   }
   if (stateWarning_.empty() && !session_->violations().empty()) stateWarning_ = session_->violationText();
-  pixels_ = session_->output().read();
+  session_->output().readInto(pixels_.data());
   fromPlugin(pixels_, job.outLayout, job.out);
   return true;
 }
