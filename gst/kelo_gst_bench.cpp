@@ -88,9 +88,12 @@ GstPadProbeReturn markBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
-bool elementFrame(const Options& o, Clocks& perFrame) {
-  std::string line = sourceLine(o) + " ! kelotorvane name=fx";
-  for (const std::string& s : o.sets) line += " " + s;
+// With `element` false the source alone, into the same sink (what the
+// source and the sink cost, to take away from the element's figure).
+bool elementFrame(const Options& o, Clocks& perFrame, bool element = true) {
+  std::string line = sourceLine(o) + (element ? " ! kelotorvane name=fx" : " ! identity name=fx");
+  for (const std::string& s : o.sets)
+    if (element) line += " " + s;
   line += " ! fakesink sync=false";
   GError* err = nullptr;
   GstElement* pipeline = gst_parse_launch(line.c_str(), &err);
@@ -287,11 +290,12 @@ int main(int argc, char** argv) {
   std::printf("kelo_gst_bench: %dx%d, %d frames a run, %d runs, 2..%d timed\n", o.width, o.height, o.frames, o.runs,
               o.frames);
 
-  std::vector<Clocks> element, loop, alone;
+  std::vector<Clocks> element, source, loop, alone;
   for (int r = 0; r < o.runs; ++r) {
-    Clocks c;
-    if (!elementFrame(o, c)) return 1;
+    Clocks c, s;
+    if (!elementFrame(o, c) || !elementFrame(o, s, false)) return 1;
     element.push_back(c);
+    source.push_back(s);
   }
   const auto frames = sourceFrames(o);
   host::GLContext context;
@@ -307,15 +311,21 @@ int main(int argc, char** argv) {
     alone.push_back(b);
   }
   printRow("element (videotestsrc ! fx ! fakesink)", element);
+  printRow("source and sink alone", source);
   printRow("kelo_render's loop, host library", loop);
   printRow("plugin frame alone", alone);
-  std::vector<double> ew, ec, pw, pc;
+  std::vector<double> ew, ec, sw, sc, pw, pc;
   for (const Clocks& c : element) ew.push_back(c.wall), ec.push_back(c.cpu);
+  for (const Clocks& c : source) sw.push_back(c.wall), sc.push_back(c.cpu);
   for (const Clocks& c : alone) pw.push_back(c.wall), pc.push_back(c.cpu);
   std::printf("element overhead per frame (median element - median plugin frame): wall %.2f ms = %.3f of the plugin's frame, "
               "cpu %.2f ms = %.3f\n",
               (median(ew) - median(pw)) * 1e3, (median(ew) - median(pw)) / median(pw), (median(ec) - median(pc)) * 1e3,
               (median(ec) - median(pc)) / median(pc));
+  const double ownWall = median(ew) - median(sw) - median(pw), ownCpu = median(ec) - median(sc) - median(pc);
+  std::printf("the element's own work (median element - median source and sink - median plugin frame): wall %.2f ms = %.3f "
+              "of the plugin's frame, cpu %.2f ms = %.3f\n",
+              ownWall * 1e3, ownWall / median(pw), ownCpu * 1e3, ownCpu / median(pc));
   context.destroy();
   gst_deinit();
   return 0;
