@@ -602,14 +602,17 @@ TEST_F(GstElementTest, AnswersTheLatencyQueryWithItsProcessingTime) {
     const GstClockTime upstream = minLatency(sinkPad, true), answered = minLatency(srcPad, false);
     gst_object_unref(sinkPad);
     gst_object_unref(srcPad);
-    bool told = false;
+    // The frames are in: the messages so far, no wait for the end.
+    bool told = false, failed = false;
     GstBus* bus = gst_element_get_bus(p.pipeline);
-    while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_LATENCY)) {
-      told = told || GST_MESSAGE_SRC(m) == GST_OBJECT(p.fx);
+    while (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_LATENCY | GST_MESSAGE_ERROR))) {
+      told = told || (GST_MESSAGE_TYPE(m) == GST_MESSAGE_LATENCY && GST_MESSAGE_SRC(m) == GST_OBJECT(p.fx));
+      failed = failed || GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR;
       gst_message_unref(m);
     }
     gst_object_unref(bus);
-    EXPECT_EQ(p.finish(), "");
+    gst_element_set_state(p.pipeline, GST_STATE_NULL);
+    EXPECT_FALSE(failed) << "an error message";
     ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(upstream) && GST_CLOCK_TIME_IS_VALID(answered));
     const double ours = double(answered - upstream) / GST_SECOND;
     if (c.property >= 0) {
