@@ -18,6 +18,7 @@
 
 #include "host/gl_context.h"
 #include "host/host_session.h"
+#include "host/param_words.h"
 #include "host/plugin_library.h"
 #include "tools/kelo_render/automation.h"
 #include "tools/kelo_render/crossfade.h"
@@ -391,12 +392,12 @@ int run(const Options& o) {
   p.plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
   p.table = ParamTable::fromPlugin(p.plugin.library);
   if (o.listParams) {
-    // Kelo Torvane's units that a number alone does not tell.
-    static const std::map<std::string, std::string> kTorvaneNotes = {
-        {"Block", "cell size in pixels of a 1080-line picture; cells scale with the output (Block 12 is 8 pixels at 720 lines)"}};
+    // What each parameter does, where the plugin is one we have words for.
+    std::map<std::string, std::string> words;
+    for (const ParamInfo& param : p.table.params())
+      if (std::string w = host::parameterWords(p.plugin.name, param.name); !w.empty()) words[param.name] = w;
     std::printf("%s (%s): %zu parameters\n%s", p.plugin.name.c_str(), p.plugin.path.c_str(), p.table.params().size(),
-                p.table.listing(p.plugin.name == "Kelo Torvane" ? kTorvaneNotes : std::map<std::string, std::string>{})
-                    .c_str());
+                p.table.listing(words).c_str());
     return 0;
   }
 
