@@ -44,7 +44,7 @@ else()
   # The libraries the binaries link, worked out by dpkg-shlibdeps where the
   # machine has it (build-essential brings it); a drawing driver besides them,
   # which nothing links. ffmpeg (video in and out of kelo_render), GStreamer's
-  # tools and base plugins (gst-launch-1.0, videoconvert) and the label font
+  # tools, base and GL plugins (gst-launch-1.0, videoconvert, glupload) and the label font
   # of the contact sheets are recommended, not required.
   find_program(KELO_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(KELO_DPKG_SHLIBDEPS)
@@ -53,8 +53,8 @@ else()
   else()
     string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
         "libc6, libstdc++6, libgcc-s1, libglew2.2, libopengl0, libegl1, libglx0, libgl1-mesa-dri, libstb0, libglib2.0-0,"
-        " libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
+        " libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20), libgstreamer-gl1.0-0 (>= 1.20)")
   endif()
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-tools, gstreamer1.0-plugins-base, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-tools, gstreamer1.0-plugins-base, gstreamer1.0-gl, fonts-dejavu-core")
 endif()
 include(CPack)

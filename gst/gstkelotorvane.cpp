@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gst/effect_slot.h"
+#include "gst/element_class.h"
 #include "gst/gl_thread.h"
 #include "gst/param_table.h"
 #include "gst/processing_time.h"
@@ -105,6 +106,14 @@ void readClassTable(ClassTable& out) {
   std::lock_guard<std::mutex> lock(initialisedMutex);
   if (!kgst::readParamTable(plugin, out.table, out.error)) out.table = kgst::ParamTable{};
   if (initialisedCount == 0) plugin.callU32(FF_DEINITIALISE);
+}
+
+void ensureClassTable() {
+  if (classTable) return;
+  classTable = new ClassTable;  // kept for the process, as the class is
+  readClassTable(*classTable);
+  if (!classTable->error.empty())
+    GST_WARNING("no parameters from %s: %s", classTable->path.c_str(), classTable->error.c_str());
 }
 
 enum {
@@ -261,12 +270,12 @@ GParamSpec* paramSpec(const kgst::ParamEntry& p) {
 }
 
 // The value the plugin is sent for a parameter's property value.
-float pluginValue(const kgst::ParamEntry& p, double v) {
+float valueForPlugin(const kgst::ParamEntry& p, double v) {
   if (p.type == FF_TYPE_OPTION) return p.options[size_t(std::clamp(int(v), 0, int(p.options.size()) - 1))].value;
   return float(v);
 }
 
-double propertyDefault(const kgst::ParamEntry& p) {
+double defaultOf(const kgst::ParamEntry& p) {
   if (p.type == FF_TYPE_OPTION) return p.defaultOption;
   if (p.type == FF_TYPE_BOOLEAN) return p.defaultValue >= 0.5f ? 1 : 0;
   return std::clamp(double(p.defaultValue), double(p.min), double(p.max));
@@ -287,36 +296,18 @@ gboolean start(GstBaseTransform* trans) {
   GST_OBJECT_LOCK(self);
   const std::string path = d.settings.pluginPath;
   GST_OBJECT_UNLOCK(self);
-  if (!d.plugin.load(path)) {
+  const kgst::TakenPlugin taken = kgst::takePlugin(d.plugin, path, d.initialised);
+  if (!taken.loaded) {
     GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("Cannot load the FFGL plugin \"%s\".", path.c_str()),
                       ("%s", d.plugin.error().c_str()));
     return FALSE;
   }
-  const FFPluginInfoRecord* info = d.plugin.info();
-  std::string why;
-  kgst::ParamTable found;
-  if (!info || info->apiMajor < 2 || info->pluginType != 0) {
-    why = "it is not an FFGL 2 effect plugin";
-  } else if (!kgst::readParamTable(d.plugin, found, why)) {
-  } else if (found.params.size() != table().params.size()) {
-    why = "its parameter table differs from the one the element was made with (" + classTable->path + ")";
-  } else {
-    for (size_t i = 0; i < found.params.size() && why.empty(); ++i)
-      if (found.params[i].name != table().params[i].name || found.params[i].type != table().params[i].type ||
-          found.params[i].options.size() != table().params[i].options.size())
-        why = "its parameter " + found.params[i].name + " differs from the one the element was made with";
-  }
-  if (why.empty()) {
-    std::lock_guard<std::mutex> lock(initialisedMutex);
-    if (initialisedCount == 0 && d.plugin.callU32(FF_INITIALISE_V2) != FF_SUCCESS) why = "FF_INITIALISE_V2 failed";
-    else ++initialisedCount, d.initialised = true;
-  }
-  if (!why.empty()) {
-    GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("The FFGL plugin \"%s\" cannot be used: %s.", path.c_str(), why.c_str()),
+  if (!taken.why.empty()) {
+    GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("The FFGL plugin \"%s\" cannot be used: %s.", path.c_str(), taken.why.c_str()),
                       (nullptr));
-    d.plugin.unload();
     return FALSE;
   }
+  std::string why;
   d.slot = std::make_unique<kgst::EffectSlot>(d.plugin);
   d.glThread.start();
   // The context now, so a machine without one fails here, not at preroll.
@@ -347,12 +338,7 @@ gboolean stop(GstBaseTransform* trans) {
     d.glThread.stop();
   }
   d.slot.reset();
-  if (d.initialised) {
-    std::lock_guard<std::mutex> lock(initialisedMutex);
-    if (--initialisedCount == 0) d.plugin.callU32(FF_DEINITIALISE);
-    d.initialised = false;
-  }
-  d.plugin.unload();
+  kgst::releasePlugin(d.plugin, d.initialised);
   GST_INFO_OBJECT(trans, "stopped");
   return TRUE;
 }
@@ -482,7 +468,7 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
   GST_OBJECT_UNLOCK(self);
   job.bpm = s.bpm;
   for (size_t i = 0; i < table().params.size(); ++i)
-    job.params.emplace_back(table().params[i].index, pluginValue(table().params[i], s.values[i]));
+    job.params.emplace_back(table().params[i].index, valueForPlugin(table().params[i], s.values[i]));
   job.in = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(inFrame, 0));
   job.inLayout = d.layout;
   job.inLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(inFrame, 0));
@@ -525,13 +511,68 @@ void finalize(GObject* object) {
 
 }  // namespace
 
-static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
-  if (!classTable) {
-    classTable = new ClassTable;  // kept for the process, as the class is
-    readClassTable(*classTable);
-    if (!classTable->error.empty())
-      GST_WARNING("no parameters from %s: %s", classTable->path.c_str(), classTable->error.c_str());
+namespace kgst {
+
+TakenPlugin takePlugin(host::PluginLibrary& plugin, const std::string& path, bool& initialised) {
+  TakenPlugin taken;
+  if (!plugin.load(path)) return taken;
+  taken.loaded = true;
+  const FFPluginInfoRecord* info = plugin.info();
+  std::string& why = taken.why;
+  ParamTable found;
+  if (!info || info->apiMajor < 2 || info->pluginType != 0) {
+    why = "it is not an FFGL 2 effect plugin";
+  } else if (!readParamTable(plugin, found, why)) {
+  } else if (found.params.size() != table().params.size()) {
+    why = "its parameter table differs from the one the element was made with (" + classTable->path + ")";
+  } else {
+    for (size_t i = 0; i < found.params.size() && why.empty(); ++i)
+      if (found.params[i].name != table().params[i].name || found.params[i].type != table().params[i].type ||
+          found.params[i].options.size() != table().params[i].options.size())
+        why = "its parameter " + found.params[i].name + " differs from the one the element was made with";
   }
+  if (why.empty()) {
+    std::lock_guard<std::mutex> lock(initialisedMutex);
+    if (initialisedCount == 0 && plugin.callU32(FF_INITIALISE_V2) != FF_SUCCESS) why = "FF_INITIALISE_V2 failed";
+    else ++initialisedCount, initialised = true;
+  }
+  if (!why.empty()) plugin.unload();
+  return taken;
+}
+
+void releasePlugin(host::PluginLibrary& plugin, bool& initialised) {
+  if (initialised) {
+    std::lock_guard<std::mutex> lock(initialisedMutex);
+    if (--initialisedCount == 0) plugin.callU32(FF_DEINITIALISE);
+    initialised = false;
+  }
+  plugin.unload();
+}
+
+const ParamTable& elementTable() {
+  ensureClassTable();
+  return classTable->table;
+}
+const std::string& elementPluginPath() {
+  ensureClassTable();
+  return classTable->path;
+}
+const std::string& elementTableError() {
+  ensureClassTable();
+  return classTable->error;
+}
+std::string elementPluginAdvice() {
+  return std::string("put ") + kPluginFile + " in one of " + classTable->looked + " (or its folder in $" + kPathVariable + ")";
+}
+GParamSpec* parameterSpec(const ParamEntry& p) { return ::paramSpec(p); }
+GType alphaModeType() { return ::alphaModeType(); }
+float pluginValue(const ParamEntry& p, double v) { return ::valueForPlugin(p, v); }
+double propertyDefault(const ParamEntry& p) { return ::defaultOf(p); }
+
+}  // namespace kgst
+
+static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
+  ensureClassTable();
   GObjectClass* object = G_OBJECT_CLASS(klass);
   object->set_property = setProperty;
   object->get_property = getProperty;
@@ -598,7 +639,7 @@ static void gst_kelo_torvane_init(GstKeloTorvane* self) {
   self->priv = new Private;
   Settings& s = self->priv->settings;
   s.pluginPath = classTable->path;
-  for (const kgst::ParamEntry& p : table().params) s.values.push_back(propertyDefault(p));
+  for (const kgst::ParamEntry& p : table().params) s.values.push_back(defaultOf(p));
 }
 
 static gboolean pluginInit(GstPlugin* plugin) {
@@ -611,7 +652,8 @@ static gboolean pluginInit(GstPlugin* plugin) {
   // in any folder the element searches, or when the variable changes.
   const std::string folders = folderAboveThisLibrary() + ":" + KELO_PLUGIN_INSTALL_DIR;
   gst_plugin_add_dependency_simple(plugin, kPathVariable, folders.c_str(), kPluginFile, GST_PLUGIN_DEPENDENCY_FLAG_NONE);
-  return gst_element_register(plugin, "kelotorvane", GST_RANK_NONE, GST_TYPE_KELO_TORVANE);
+  return gst_element_register(plugin, "kelotorvane", GST_RANK_NONE, GST_TYPE_KELO_TORVANE) &&
+         kgst::registerGLElement(plugin);
 }
 
 #define PACKAGE "kelotorvane"

@@ -47,6 +47,8 @@ class HostFramebuffer {
   void release();
   void clear(float r, float g, float b, float a);
   unsigned fbo() const { return fbo_; }
+  // The colour texture, for a host that draws the output on without reading it.
+  unsigned colourTexture() const { return tex_; }
   uint32_t width() const { return w_; }
   uint32_t height() const { return h_; }
   // Reads the whole colour buffer, RGBA8, bottom row first.

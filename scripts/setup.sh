@@ -28,7 +28,7 @@ packages=(
 # What the installed programs load, draw with and call at run time.
 runtime_packages=(
   libglew2.2 libegl1 libopengl0 libegl-mesa0 libgl1-mesa-dri libstb0
-  libgstreamer1.0-0 libgstreamer-plugins-base1.0-0 gstreamer1.0-tools gstreamer1.0-plugins-base
+  libgstreamer1.0-0 libgstreamer-plugins-base1.0-0 libgstreamer-gl1.0-0 gstreamer1.0-tools gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good ffmpeg fonts-dejavu-core
 )
 [ "$profile" = runtime ] && packages=("${runtime_packages[@]}")

@@ -1,0 +1,132 @@
+#include "gst/gl_conversion.h"
+
+#include "host/gl.h"
+
+namespace kgst {
+
+namespace {
+
+// A triangle that covers the viewport.
+constexpr const char* kVertex = R"(#version 410 core
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Each byte read back as the integer it is, turned over (the row from the
+// other end), converted with the formulas of pixels.h and written as n / 255,
+// which an RGBA8 target stores as n again.
+constexpr const char* kToPlugin = R"(#version 410 core
+uniform sampler2D source;
+uniform int height;
+uniform bool convert;
+out vec4 colour;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  uvec4 c = uvec4(round(texelFetch(source, ivec2(p.x, height - 1 - p.y), 0) * 255.0));
+  if (convert) c.rgb = (c.rgb * c.a + 127u) / 255u;
+  colour = vec4(c) / 255.0;
+}
+)";
+
+constexpr const char* kFromPlugin = R"(#version 410 core
+uniform sampler2D source;
+uniform int height;
+uniform bool convert;
+out vec4 colour;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  uvec4 c = uvec4(round(texelFetch(source, ivec2(p.x, height - 1 - p.y), 0) * 255.0));
+  if (convert) {
+    uvec3 s = min((c.rgb * 255u + c.a / 2u) / max(c.a, 1u), uvec3(255u));
+    c.rgb = c.a == 0u ? uvec3(0u) : s;
+  }
+  colour = vec4(c) / 255.0;
+}
+)";
+
+unsigned compile(GLenum type, const char* text, std::string& error) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    error = std::string("the conversion shader does not compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+unsigned link(const char* fragmentText, std::string& error) {
+  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertex, error);
+  if (!vertex) return 0;
+  const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentText, error);
+  if (!fragment) {
+    glDeleteShader(vertex);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    error = "the conversion program does not link";
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+}  // namespace
+
+bool GLConversion::make(std::string& error) {
+  if (toPlugin_) return true;
+  toPlugin_ = link(kToPlugin, error);
+  fromPlugin_ = toPlugin_ ? link(kFromPlugin, error) : 0;
+  if (!fromPlugin_) {
+    release();
+    return false;
+  }
+  glGenVertexArrays(1, &vao_);
+  return true;
+}
+
+void GLConversion::draw(unsigned program, unsigned source, uint32_t height, bool convert) const {
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "source"), 0);
+  glUniform1i(glGetUniformLocation(program, "height"), GLint(height));
+  glUniform1i(glGetUniformLocation(program, "convert"), convert ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, source);
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glUseProgram(0);
+}
+
+void GLConversion::toPlugin(unsigned source, uint32_t, uint32_t height, bool premultiply) const {
+  draw(toPlugin_, source, height, premultiply);
+}
+
+void GLConversion::fromPlugin(unsigned source, uint32_t, uint32_t height, bool straighten) const {
+  draw(fromPlugin_, source, height, straighten);
+}
+
+void GLConversion::release() {
+  if (toPlugin_) glDeleteProgram(toPlugin_);
+  if (fromPlugin_) glDeleteProgram(fromPlugin_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  toPlugin_ = fromPlugin_ = vao_ = 0;
+}
+
+}  // namespace kgst

@@ -1,0 +1,179 @@
+// glkelotorvane, the element for frames in GL memory, against kelotorvane on
+// system memory: the same source through glupload ! glkelotorvane !
+// gldownload must give the system-memory element's bytes exactly, frame for
+// frame, at sizes odd and even, with partly transparent pixels in and out (the
+// premultiplication and its inverse on the GPU) and rows that must come out
+// the right way up. Headless: EGL on a device, the pipeline's own OpenGL 4.1+
+// core context (the ctest entries set the environment).
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr GstClockTime kHangGuard = 300 * GST_SECOND;
+
+struct Played {
+  std::vector<std::vector<uint8_t>> frames;  // tight RGBA rows, top first
+  std::string error;
+};
+
+// Plays `line` (its last element an appsink named "out") to its end.
+Played play(const std::string& line) {
+  Played run;
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
+  if (error) {
+    run.error = error->message;
+    g_error_free(error);
+    if (pipeline) gst_object_unref(pipeline);
+    return run;
+  }
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) {
+    GstVideoInfo info;
+    gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+    GstVideoFrame frame;
+    if (gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+      const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+      const size_t stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)), row = size_t(info.width) * 4;
+      std::vector<uint8_t> bytes;
+      for (int y = 0; y < info.height; ++y) bytes.insert(bytes.end(), data + size_t(y) * stride, data + size_t(y) * stride + row);
+      run.frames.push_back(std::move(bytes));
+      gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(sample);
+  }
+  GstBus* bus = gst_element_get_bus(pipeline);
+  if (GstMessage* msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+    GError* e = nullptr;
+    gst_message_parse_error(msg, &e, nullptr);
+    run.error = e->message;
+    g_error_free(e);
+    gst_message_unref(msg);
+  }
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return run;
+}
+
+// A ball on a background, both partly transparent: antialiased edges give
+// many alpha values, and the ball moves, so the plugin's history matters.
+std::string source(int w, int h, int frames) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "videotestsrc num-buffers=%d pattern=ball background-color=0x60203040 foreground-color=0xc0ff8020 ! "
+                "video/x-raw,format=RGBA,width=%d,height=%d,framerate=30/1",
+                frames, w, h);
+  return text;
+}
+
+struct SizeCase {
+  int width, height;
+  const char* settings;  // the same on both elements
+};
+
+TEST(GstGLElementTest, GLMemoryGivesTheSystemMemoryElementsBytes) {
+  for (const SizeCase& c : {SizeCase{64, 36, "palette=toxic"}, SizeCase{641, 359, ""},
+                            SizeCase{320, 180, "alpha=premultiplied"}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.settings);
+    const int frames = 3;
+    const Played system = play(source(c.width, c.height, frames) + " ! kelotorvane " + c.settings + " ! appsink name=out");
+    const Played gl = play(source(c.width, c.height, frames) + " ! glupload ! glkelotorvane " + c.settings +
+                        " ! gldownload ! video/x-raw,format=RGBA ! appsink name=out");
+    ASSERT_EQ(system.error, "");
+    ASSERT_EQ(gl.error, "");
+    ASSERT_EQ(system.frames.size(), size_t(frames));
+    ASSERT_EQ(gl.frames.size(), size_t(frames));
+    for (int f = 0; f < frames; ++f) {
+      const std::vector<uint8_t>& a = system.frames[size_t(f)];
+      const std::vector<uint8_t>& b = gl.frames[size_t(f)];
+      ASSERT_EQ(a.size(), b.size());
+      size_t differing = 0, first = a.size(), partial = 0;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && differing++ == 0) first = i;
+      for (size_t i = 3; i < a.size(); i += 4) partial += a[i] > 0 && a[i] < 255;
+      // The output must hold partly transparent pixels, or the conversions
+      // on the way out would go untested.
+      EXPECT_GT(partial, a.size() / 400) << "frame " << f << ": too few partly transparent pixels to test alpha";
+      const size_t pixel = first / 4;
+      EXPECT_EQ(differing, 0u) << "frame " << f << ": " << differing << " bytes differ, the first at x "
+                               << pixel % size_t(c.width) << ", y " << pixel / size_t(c.width) << " (from the top), channel "
+                               << first % 4 << ": system memory " << int(a[first]) << ", GL memory " << int(b[first]);
+    }
+  }
+}
+
+std::set<std::string> liveObjects(GstTracer* leaks) {
+  // A streaming task's last reference goes when its pool thread returns:
+  // wait for those first.
+  gst_task_cleanup_all();
+  std::set<std::string> live;
+  GstStructure* info = nullptr;
+  g_signal_emit_by_name(leaks, "get-live-objects", &info);
+  EXPECT_NE(info, nullptr);
+  if (!info) return live;
+  const GValue* list = gst_structure_get_value(info, "live-objects-list");
+  for (guint i = 0; list && i < gst_value_list_get_size(list); ++i) {
+    const GstStructure* s = gst_value_get_structure(gst_value_list_get_value(list, i));
+    const GValue* object = gst_structure_get_value(s, "object");
+    const void* address = G_VALUE_HOLDS_POINTER(object) ? g_value_get_pointer(object) : object->data[0].v_pointer;
+    char text[64];
+    std::snprintf(text, sizeof text, " %p", address);
+    live.insert(std::string(G_VALUE_TYPE_NAME(object)) + text);
+    // GStreamer 1.22 hands the list over with one reference fewer than
+    // freeing it drops (see gst_element_test).
+    if (G_VALUE_HOLDS_OBJECT(object)) g_object_ref(g_value_get_object(object));
+    else if (GST_VALUE_HOLDS_BUFFER(object) || G_TYPE_IS_BOXED(G_VALUE_TYPE(object)))
+      gst_mini_object_ref(GST_MINI_OBJECT_CAST(g_value_get_boxed(object)));
+  }
+  gst_structure_free(info);
+  return live;
+}
+
+// Run with GST_TRACERS=leaks (its own ctest entry): after a warm-up run,
+// another run of the GL path leaves no GStreamer object, buffer or GL memory
+// alive that was not before it.
+TEST(GstGLElementTest, LeaksTracerFindsNothingAfterAGLRun) {
+  GstTracer* leaks = nullptr;
+  GList* tracers = gst_tracing_get_active_tracers();
+  for (GList* l = tracers; l; l = l->next)
+    if (std::string(G_OBJECT_TYPE_NAME(l->data)) == "GstLeaksTracer") leaks = GST_TRACER(gst_object_ref(l->data));
+  g_list_free_full(tracers, gst_object_unref);
+  ASSERT_NE(leaks, nullptr) << "run with GST_TRACERS=leaks";
+  const std::string line = source(64, 36, 4) + " ! glupload ! glkelotorvane palette=toxic ! gldownload ! appsink name=out";
+  std::set<std::string> before;
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) before = liveObjects(leaks);
+    const Played r = play(line);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.frames.size(), 4u);
+  }
+  std::string leaked;
+  for (const std::string& o : liveObjects(leaks))
+    if (!before.count(o)) leaked += o + "\n";
+  EXPECT_EQ(leaked, "") << "alive after the run";
+  gst_object_unref(leaks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("GST_PLUGIN_PATH", KELO_GST_PLUGIN_DIR, 1);
+  setenv("FX_DEMO_CLOCK", "1", 1);
+  gst_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  gst_deinit();
+  return result;
+}
