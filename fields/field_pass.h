@@ -20,6 +20,9 @@ struct FieldFrame {
   StabilisationSet& stab;
   GLuint hostInput;     // the host's input texture
   GLuint currentInput;  // the input after stabilisation
+  // Called with a pass's name just before it draws (the pass timer's CPU
+  // split); null: nobody listens.
+  void (*passBegins)(const char* name) = nullptr;
 };
 
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).

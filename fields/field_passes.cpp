@@ -136,6 +136,7 @@ bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLS
   for (const PassInput& in : pass.inputs)
     if (in.sampler) inputs[count++] = fxpass::Input{in.sampler, textureOf(in.source, frame)};
   const fxpass::Uniforms uniforms = [&](ffglex::FFGLShader& p) { pass.uniforms(p, frame); };
+  if (frame.passBegins) frame.passBegins(pass.name);
   if (pass.target == Target::Physics)
     fxpass::run(frame.fields.phys.nextLayers(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else if (pass.target == Target::Taps)
