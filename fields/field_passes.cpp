@@ -24,6 +24,20 @@ void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
   p.Set("stage", 1.0f);  // location 0: the body's state (location 1: the spring's)
 }
 
+// The mask covers every texel ("Full Frame": mask mode 2) or follows the picture.
+bool wholeFrame(const FieldFrame& f) { return f.settings.maskMode > 1.5f; }
+bool personMask(const FieldFrame& f) { return !wholeFrame(f); }
+
+void blurAcross(ffglex::FFGLShader& p, const FieldFrame&) {
+  p.Set("dir", texelX(), 0.0f);
+  p.Set("passIndex", 0.0f);
+}
+
+void blurDown(ffglex::FFGLShader& p, const FieldFrame& f) {
+  p.Set("dir", 0.0f, texelY(f));
+  p.Set("passIndex", 1.0f);
+}
+
 const FieldPass kFieldStage[] = {
     {"mask", Program::Mask, {{{"inputTexture", Source::CurrentInput}}}, Target::Mask, false, nullptr,
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
@@ -31,16 +45,12 @@ const FieldPass kFieldStage[] = {
        p.Set("maskMode", f.settings.maskMode);
        p.Set("lumaKey", f.settings.lumaKey);
      }},
-    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, nullptr,
-     [](ffglex::FFGLShader& p, const FieldFrame&) {
-       p.Set("dir", texelX(), 0.0f);
-       p.Set("passIndex", 0.0f);
-     }},
-    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, nullptr,
-     [](ffglex::FFGLShader& p, const FieldFrame& f) {
-       p.Set("dir", 0.0f, texelY(f));
-       p.Set("passIndex", 1.0f);
-     }},
+    // Under "Full Frame" the blurs of a coverage of 1 everywhere: their own program.
+    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, personMask, blurAcross},
+    {"mask blur across", Program::BlurWholeFrame, {{{"src", Source::Mask}}}, Target::Blur, false, wholeFrame,
+     blurAcross},
+    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, personMask, blurDown},
+    {"mask blur down", Program::BlurWholeFrame, {{{"src", Source::Blur}}}, Target::Mask, false, wholeFrame, blurDown},
     {"mask stabiliser", Program::MaskStab, {{{"curTex", Source::Mask}, {"prevTex", Source::MaskField}}},
      Target::MaskField, true, nullptr,
      [](ffglex::FFGLShader& p, const FieldFrame& f) {

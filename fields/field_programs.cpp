@@ -12,12 +12,15 @@ struct ProgramSource {
   Program program;
   const char* FXProgramTexts::*text;
   Made made;
+  const char* define = nullptr;  // defined after the text's #version line
 };
 
 // Initialisation compiles in this order.
 constexpr ProgramSource kSources[] = {
     {Program::Mask, &FXProgramTexts::mask, Made::AtInit},
     {Program::Blur, &FXProgramTexts::blur, Made::AtInit},
+    // The blur under "Full Frame", where the coverage is 1 at every texel.
+    {Program::BlurWholeFrame, &FXProgramTexts::blur, Made::AtInit, "MASK_WHOLE_FRAME"},
     {Program::Motion, &FXProgramTexts::motion, Made::WithMotionFields},
     {Program::PhysicsTaps, &FXProgramTexts::physicsTaps, Made::WithPairedTaps},
     {Program::Physics, &FXProgramTexts::physics, Made::AtInit},
@@ -40,19 +43,22 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
 
 }  // namespace
 
-std::string physicsWithPairedTaps(const char* physicsText) {
-  const std::string text = physicsText;
+std::string withDefine(const char* source, const char* name) {
+  const std::string text = source;
   const size_t afterVersion = text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1;
-  return text.substr(0, afterVersion) + "#define PHYSICS_PAIRED_TAPS\n" + text.substr(afterVersion);
+  return text.substr(0, afterVersion) + "#define " + name + "\n" + text.substr(afterVersion);
 }
+
+std::string physicsWithPairedTaps(const char* physicsText) { return withDefine(physicsText, "PHYSICS_PAIRED_TAPS"); }
 
 bool FieldPrograms::compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config) {
   for (const ProgramSource& s : kSources) {
     if (!madeAtInit(s.made, config)) continue;
     const char* text = texts.*s.text;
     if (!text) continue;
-    const std::string paired = s.program == Program::Physics && config.pairedTaps ? physicsWithPairedTaps(text) : "";
-    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, paired.empty() ? text : paired.c_str()))
+    const char* define = s.program == Program::Physics && config.pairedTaps ? "PHYSICS_PAIRED_TAPS" : s.define;
+    const std::string defined = define ? withDefine(text, define) : "";
+    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, define ? defined.c_str() : text))
       return false;
   }
   return true;

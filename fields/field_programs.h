@@ -11,12 +11,15 @@
 
 namespace fxfields {
 
-enum class Program { Mask, Blur, Motion, PhysicsTaps, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
+enum class Program { Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 
 // The physics text as the frame driver compiles it with paired taps: the
 // define that makes it read them, after the text's #version line.
 std::string physicsWithPairedTaps(const char* physicsText);
+
+// `text` with `#define NAME` after its #version line.
+std::string withDefine(const char* text, const char* name);
 
 class FieldPrograms {
  public:

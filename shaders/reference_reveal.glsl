@@ -1,0 +1,41 @@
+#version 410 core
+// Motion reveal history at the picture's resolution: a pixel moves when at
+// least three of its nine neighbours changed between the last two stabilised
+// pictures (fully from five on), which removes single-pixel noise; the trail
+// fades by `decay` and softens a little every frame.
+//   r = trail, g = raw motion of this frame, b = 0, a = 1.
+uniform sampler2D curTex;   // the picture just stabilised
+uniform sampler2D prevTex;  // the picture stabilised last frame
+uniform sampler2D histTex;  // last frame's history
+uniform vec2 texel;         // one history texel in uv
+uniform float thr;          // change that counts
+uniform float decay;        // trail factor for this frame
+uniform float warm;         // 0 while the history is not yet valid
+in vec2 uv;
+out vec4 fragColor;
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main()
+{
+	float n = 0.0;
+	for (int j = -1; j <= 1; ++j)
+	{
+		for (int i = -1; i <= 1; ++i)
+		{
+			vec2 q = uv + vec2(float(i), float(j)) * texel;
+			vec4 c = texture(curTex, q);
+			vec4 p = texture(prevTex, q);
+			float change = max(abs(luma(c.rgb) - luma(p.rgb)), 0.8 * abs(c.a - p.a));
+			n += change >= thr ? 1.0 : 0.0;
+		}
+	}
+	float raw = smoothstep(2.5, 5.0, n) * warm;
+
+	float hb = 0.5 * texture(histTex, uv).r +
+	           0.125 * (texture(histTex, uv + vec2(2.0 * texel.x, 0.0)).r +
+	                    texture(histTex, uv - vec2(2.0 * texel.x, 0.0)).r +
+	                    texture(histTex, uv + vec2(0.0, 2.0 * texel.y)).r +
+	                    texture(histTex, uv - vec2(0.0, 2.0 * texel.y)).r);
+	fragColor = vec4(max(raw, hb * decay), raw, 0.0, 1.0);
+}
