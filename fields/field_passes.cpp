@@ -25,8 +25,9 @@ void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
 }
 
 // The mask covers every texel ("Full Frame": mask mode 2) or follows the picture.
-bool wholeFrame(const FieldFrame& f) { return f.settings.maskMode > 1.5f; }
-bool personMask(const FieldFrame& f) { return !wholeFrame(f); }
+bool wholeFrame(const FieldFrame& f) { return !f.referenceStage && f.settings.maskMode > 1.5f; }
+bool personMask(const FieldFrame& f) { return !f.referenceStage && !(f.settings.maskMode > 1.5f); }
+bool referenceStage(const FieldFrame& f) { return f.referenceStage; }
 
 void blurAcross(ffglex::FFGLShader& p, const FieldFrame&) {
   p.Set("dir", texelX(), 0.0f);
@@ -49,8 +50,20 @@ const FieldPass kFieldStage[] = {
     {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, personMask, blurAcross},
     {"mask blur across", Program::BlurWholeFrame, {{{"src", Source::Mask}}}, Target::Blur, false, wholeFrame,
      blurAcross},
+    // The reference stage's blurs: the full program whatever the mask, its
+    // axes written out here, apart from the rows above.
+    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, referenceStage,
+     [](ffglex::FFGLShader& p, const FieldFrame&) {
+       p.Set("dir", 1.0f / float(fxframe::kFieldWidth), 0.0f);
+       p.Set("passIndex", 0.0f);
+     }},
     {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, personMask, blurDown},
     {"mask blur down", Program::BlurWholeFrame, {{{"src", Source::Blur}}}, Target::Mask, false, wholeFrame, blurDown},
+    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, referenceStage,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) {
+       p.Set("dir", 0.0f, 1.0f / float(f.settings.field.height));
+       p.Set("passIndex", 1.0f);
+     }},
     {"mask stabiliser", Program::MaskStab, {{{"curTex", Source::Mask}, {"prevTex", Source::MaskField}}},
      Target::MaskField, true, nullptr,
      [](ffglex::FFGLShader& p, const FieldFrame& f) {

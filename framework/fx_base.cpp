@@ -25,7 +25,8 @@ FFResult FXBase::Init() {
   // the paired taps give its very bits).
   // FX_FIELDS_REFERENCE: the analysis passes draw their reference texts (a
   // check that the fast texts give the very bits, and the measure of before).
-  if (platform::envExists("FX_FIELDS_REFERENCE")) programTexts = referenceFieldTexts(programTexts);
+  referenceFields = platform::envExists("FX_FIELDS_REFERENCE");
+  if (referenceFields) programTexts = referenceFieldTexts(programTexts);
   pairedTaps = programTexts.physicsTaps && !platform::envExists("FX_NO_PAIRED_TAPS");
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
   compileCellPass();
