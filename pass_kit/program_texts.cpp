@@ -18,14 +18,6 @@ FXProgramTexts defaultProgramTexts() {
 }
 
 FXProgramTexts referenceFieldTexts(FXProgramTexts t) {
-  t.mask = shader_text::reference_mask;
-  t.blur = shader_text::reference_mask_blur;
-  t.motion = shader_text::reference_motion;
-  t.physics = shader_text::reference_physics;
-  t.physicsTaps = shader_text::reference_physics_taps;
-  t.stab = shader_text::reference_input_stab;
-  t.maskStab = shader_text::reference_mask_stab;
-  t.inertiaPre = shader_text::reference_inertia_pre;
-  t.reveal = shader_text::reference_reveal;
+  t.blur = shader_text::reference_mask_blur;  // the other analysis texts are their own reference
   return t;
 }

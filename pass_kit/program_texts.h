@@ -19,7 +19,7 @@ struct FXProgramTexts {
 // The texts compiled into the plugin.
 FXProgramTexts defaultProgramTexts();
 
-// The analysis passes' texts as they were before the fast ones (every sample
-// filtered, each pass its own draw), for comparisons and measurements: the
-// same bits, at the earlier price. The other texts are `texts`' own.
+// The analysis passes' texts as they were before their fast paths (the mask
+// blur without its "Full Frame" shortcut), for comparisons and measurements:
+// the same bits at the earlier price. The other texts are `texts`' own.
 FXProgramTexts referenceFieldTexts(FXProgramTexts texts);

@@ -1,4 +1,7 @@
 #version 410 core
+// The mask blur as drawn before its "Full Frame" shortcut, kept as the
+// reference the fast text is compared with (FX_FIELDS_REFERENCE): every tap
+// taken whatever the mask.
 // Separable blur of the mask coverage, run once per axis. The horizontal run
 // blurs r into g (small) and b (large); the vertical run blurs those on, so
 // after both g and b hold the two-dimensional blurs while r and a pass through.

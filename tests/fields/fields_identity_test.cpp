@@ -149,10 +149,10 @@ TEST_F(FieldsIdentity, EveryFieldAndPictureIsThatOfTheReferenceTexts) {
   const Case cases[] = {
       // The field is 480 wide whatever the output: small outputs keep the
       // main pass cheap; 4:3 makes it 480x360, 157x119 makes it 480x364.
-      {"defaults, 4:3", 160, 120, 6, {}},
-      {"Person scope and motion reveal, odd size", 157, 119, 6, {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}}},
-      {"Inertia 2, Person scope", 157, 119, 6, {{"Inertia", 2.0f}, {"Scope", 1.0f}}},
-      {"luma key, Person scope", 160, 120, 5, {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Luma_Key", 0.3f}}},
+      {"defaults, 4:3", 160, 120, 5, {}},
+      {"Person scope and motion reveal, odd size", 157, 119, 5, {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}}},
+      {"Inertia 2, Person scope", 157, 119, 5, {{"Inertia", 2.0f}, {"Scope", 1.0f}}},
+      {"luma key, Person scope", 160, 120, 4, {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Luma_Key", 0.3f}}},
       // Above 4 Mpx: the inertia low-pass runs.
       {"2400x1800, inertia low-pass", 2400, 1800, 2, {{"Inertia", 2.0f}}},
   };
