@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -104,6 +105,13 @@ std::string firstDifference(const Stored& a, const Stored& b) {
          ", " + std::to_string(at / size_t(a.width)) + ")";
 }
 
+// Under the sanitizers (scripts/test-sanitized.sh) the output above 4 Mpx is
+// left out: its main pass is most of this test's time.
+bool reducedTables() {
+  const char* v = std::getenv("KELO_REDUCED_TABLES");
+  return v && *v && std::string(v) != "0";
+}
+
 struct Frame {
   std::vector<uint8_t> picture;
   std::vector<Stored> textures;
@@ -157,6 +165,7 @@ TEST_F(FieldsIdentity, EveryFieldAndPictureIsThatOfTheReferenceTexts) {
       {"2400x1800, inertia low-pass", 2400, 1800, 2, {{"Inertia", 2.0f}}},
   };
   for (const Case& c : cases) {
+    if (reducedTables() && c.w * c.h > 4000000) continue;
     SCOPED_TRACE(c.name);
     const std::vector<Frame> reference = render(c, true), drawn = render(c, false);
     ASSERT_EQ(reference.size(), size_t(c.frames));
