@@ -20,6 +20,12 @@ struct FieldFrame {
   StabilisationSet& stab;
   GLuint hostInput;     // the host's input texture
   GLuint currentInput;  // the input after stabilisation
+  // Called with a pass's name just before it draws (the pass timer's CPU
+  // split); null: nobody listens.
+  void (*passBegins)(const char* name) = nullptr;
+  // The stage as drawn before its fast paths (FX_FIELDS_REFERENCE, with the
+  // reference texts): every pass on its full program.
+  bool referenceStage = false;
 };
 
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).

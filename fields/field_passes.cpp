@@ -24,6 +24,21 @@ void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
   p.Set("stage", 1.0f);  // location 0: the body's state (location 1: the spring's)
 }
 
+// The mask covers every texel ("Full Frame": mask mode 2) or follows the picture.
+bool wholeFrame(const FieldFrame& f) { return !f.referenceStage && f.settings.maskMode > 1.5f; }
+bool personMask(const FieldFrame& f) { return !f.referenceStage && !(f.settings.maskMode > 1.5f); }
+bool referenceStage(const FieldFrame& f) { return f.referenceStage; }
+
+void blurAcross(ffglex::FFGLShader& p, const FieldFrame&) {
+  p.Set("dir", texelX(), 0.0f);
+  p.Set("passIndex", 0.0f);
+}
+
+void blurDown(ffglex::FFGLShader& p, const FieldFrame& f) {
+  p.Set("dir", 0.0f, texelY(f));
+  p.Set("passIndex", 1.0f);
+}
+
 const FieldPass kFieldStage[] = {
     {"mask", Program::Mask, {{{"inputTexture", Source::CurrentInput}}}, Target::Mask, false, nullptr,
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
@@ -31,14 +46,22 @@ const FieldPass kFieldStage[] = {
        p.Set("maskMode", f.settings.maskMode);
        p.Set("lumaKey", f.settings.lumaKey);
      }},
-    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, nullptr,
+    // Under "Full Frame" the blurs of a coverage of 1 everywhere: their own program.
+    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, personMask, blurAcross},
+    {"mask blur across", Program::BlurWholeFrame, {{{"src", Source::Mask}}}, Target::Blur, false, wholeFrame,
+     blurAcross},
+    // The reference stage's blurs: the full program whatever the mask, its
+    // axes written out here, apart from the rows above.
+    {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, referenceStage,
      [](ffglex::FFGLShader& p, const FieldFrame&) {
-       p.Set("dir", texelX(), 0.0f);
+       p.Set("dir", 1.0f / float(fxframe::kFieldWidth), 0.0f);
        p.Set("passIndex", 0.0f);
      }},
-    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, nullptr,
+    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, personMask, blurDown},
+    {"mask blur down", Program::BlurWholeFrame, {{{"src", Source::Blur}}}, Target::Mask, false, wholeFrame, blurDown},
+    {"mask blur down", Program::Blur, {{{"src", Source::Blur}}}, Target::Mask, false, referenceStage,
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
-       p.Set("dir", 0.0f, texelY(f));
+       p.Set("dir", 0.0f, 1.0f / float(f.settings.field.height));
        p.Set("passIndex", 1.0f);
      }},
     {"mask stabiliser", Program::MaskStab, {{{"curTex", Source::Mask}, {"prevTex", Source::MaskField}}},
@@ -136,6 +159,7 @@ bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLS
   for (const PassInput& in : pass.inputs)
     if (in.sampler) inputs[count++] = fxpass::Input{in.sampler, textureOf(in.source, frame)};
   const fxpass::Uniforms uniforms = [&](ffglex::FFGLShader& p) { pass.uniforms(p, frame); };
+  if (frame.passBegins) frame.passBegins(pass.name);
   if (pass.target == Target::Physics)
     fxpass::run(frame.fields.phys.nextLayers(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else if (pass.target == Target::Taps)

@@ -13,12 +13,15 @@ struct SourceRow {
   const char* FXProgramTexts::*text;
   Made made;
   const char* name;
+  const char* define = nullptr;  // defined after the text's #version line
 };
 
 // Initialisation compiles in this order.
 constexpr SourceRow kSources[] = {
     {Program::Mask, &FXProgramTexts::mask, Made::AtInit, "mask"},
     {Program::Blur, &FXProgramTexts::blur, Made::AtInit, "mask blur"},
+    // The blur under "Full Frame", where the coverage is 1 at every texel.
+    {Program::BlurWholeFrame, &FXProgramTexts::blur, Made::AtInit, "mask blur, whole frame", "MASK_WHOLE_FRAME"},
     {Program::Motion, &FXProgramTexts::motion, Made::WithMotionFields, "motion"},
     {Program::PhysicsTaps, &FXProgramTexts::physicsTaps, Made::WithPairedTaps, "physics taps"},
     {Program::Physics, &FXProgramTexts::physics, Made::AtInit, "physics"},
@@ -41,10 +44,10 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
 
 }  // namespace
 
-std::string physicsWithPairedTaps(const char* physicsText) {
-  const std::string text = physicsText;
+std::string withDefine(const char* source, const char* name) {
+  const std::string text = source;
   const size_t afterVersion = text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1;
-  return text.substr(0, afterVersion) + "#define PHYSICS_PAIRED_TAPS\n" + text.substr(afterVersion);
+  return text.substr(0, afterVersion) + "#define " + name + "\n" + text.substr(afterVersion);
 }
 
 ProgramSources fieldProgramSources(const FXProgramTexts& texts) {
@@ -52,20 +55,23 @@ ProgramSources fieldProgramSources(const FXProgramTexts& texts) {
   for (const SourceRow& s : kSources) {
     const char* text = texts.*s.text;
     if (!text) continue;
-    sources.push_back({s.name, shader_text::passthrough_vertex, text});
+    sources.push_back({s.name, shader_text::passthrough_vertex, s.define ? withDefine(text, s.define) : text});
     if (s.program == Program::Physics)
       sources.push_back({"physics with paired taps", shader_text::passthrough_vertex, physicsWithPairedTaps(text)});
   }
   return sources;
 }
 
+std::string physicsWithPairedTaps(const char* physicsText) { return withDefine(physicsText, "PHYSICS_PAIRED_TAPS"); }
+
 bool FieldPrograms::compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config) {
   for (const SourceRow& s : kSources) {
     if (!madeAtInit(s.made, config)) continue;
     const char* text = texts.*s.text;
     if (!text) continue;
-    const std::string paired = s.program == Program::Physics && config.pairedTaps ? physicsWithPairedTaps(text) : "";
-    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, paired.empty() ? text : paired.c_str()))
+    const char* define = s.program == Program::Physics && config.pairedTaps ? "PHYSICS_PAIRED_TAPS" : s.define;
+    const std::string defined = define ? withDefine(text, define) : "";
+    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, define ? defined.c_str() : text))
       return false;
   }
   return true;

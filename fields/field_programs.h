@@ -12,7 +12,7 @@
 
 namespace fxfields {
 
-enum class Program { Mask, Blur, Motion, PhysicsTaps, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
+enum class Program { Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 
 // The physics text as the frame driver compiles it with paired taps: the
@@ -22,6 +22,9 @@ std::string physicsWithPairedTaps(const char* physicsText);
 // Every program of the table whose text exists, whether or not a given
 // configuration compiles it, the physics also as read with paired taps.
 ProgramSources fieldProgramSources(const FXProgramTexts& texts);
+
+// `text` with `#define NAME` after its #version line.
+std::string withDefine(const char* text, const char* name);
 
 class FieldPrograms {
  public:

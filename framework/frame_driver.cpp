@@ -170,6 +170,8 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   if (!ensureFieldSet(s)) return FF_FAIL;
   frameDt = s.dt = fxframe::nextFrameDt(hostTime, lastFrameTime);
   fxfields::FieldFrame frame{s, fields, stabilisation, input.Handle, input.Handle};
+  if (fxperf::passTimesMode() == fxperf::PassTimesMode::Cpu) frame.passBegins = fxperf::beginPassPart;
+  frame.referenceStage = referenceFields;
 
   beginPassTiming(fxperf::kStab);
   fxfields::runStabilisationStage(input, fieldPrograms, programTexts, quad, frame);

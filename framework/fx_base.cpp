@@ -23,6 +23,10 @@ FFResult FXBase::Init() {
   mainVariants.enabled = platform::envValue("FX_MAIN_VARIANTS") != "0";
   // FX_NO_PAIRED_TAPS: the physics pass fetches each tap itself (a check that
   // the paired taps give its very bits).
+  // FX_FIELDS_REFERENCE: the analysis passes draw their reference texts (a
+  // check that the fast texts give the very bits, and the measure of before).
+  referenceFields = platform::envExists("FX_FIELDS_REFERENCE");
+  if (referenceFields) programTexts = referenceFieldTexts(programTexts);
   pairedTaps = programTexts.physicsTaps && !platform::envExists("FX_NO_PAIRED_TAPS");
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
   compileCellPass();

@@ -114,6 +114,9 @@ class FXBase : public ffglqs::Effect {
   // The physics pass reads its paired taps: decided in Init (FX_NO_PAIRED_TAPS
   // set when the instance is made keeps every tap its own fetch).
   bool pairedTaps = false;
+  // The analysis passes draw their reference texts and stage (FX_FIELDS_REFERENCE
+  // at instantiation): for comparisons and measurements.
+  bool referenceFields = false;
 
   // Performance log of this instance.
   fxperf::PerfLog perfLog;

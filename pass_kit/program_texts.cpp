@@ -16,3 +16,8 @@ FXProgramTexts defaultProgramTexts() {
   t.blit = shader_text::blit;
   return t;
 }
+
+FXProgramTexts referenceFieldTexts(FXProgramTexts t) {
+  t.blur = shader_text::reference_mask_blur;  // the other analysis texts are their own reference
+  return t;
+}

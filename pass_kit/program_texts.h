@@ -18,3 +18,8 @@ struct FXProgramTexts {
 
 // The texts compiled into the plugin.
 FXProgramTexts defaultProgramTexts();
+
+// The analysis passes' texts as they were before their fast paths (the mask
+// blur without its "Full Frame" shortcut), for comparisons and measurements:
+// the same bits at the earlier price. The other texts are `texts`' own.
+FXProgramTexts referenceFieldTexts(FXProgramTexts texts);

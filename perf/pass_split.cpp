@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace fxperf {
 
@@ -52,6 +53,38 @@ std::string passTimesLine(PassTimesMode mode, const double averages[kPassGroupCo
   for (int k = 0; k < kPassGroupCount; ++k) {
     std::snprintf(figure, sizeof figure, " %s %.3f", kPassGroupNames[k], averages[k]);
     line += figure;
+  }
+  return line + "\n";
+}
+
+void PassPartSplit::open(const char* name, double nowMs) {
+  close(nowMs);
+  int k = 0;
+  while (k < count_ && std::strcmp(names_[k], name) != 0) ++k;
+  if (k == count_) {
+    if (count_ == kMaxParts) return;
+    names_[count_++] = name;
+  }
+  open_ = k;
+  openedAt_ = nowMs;
+}
+
+void PassPartSplit::close(double nowMs) {
+  if (open_ < 0) return;
+  if (nowMs > openedAt_) summedMs_[open_] += nowMs - openedAt_;
+  open_ = -1;
+}
+
+std::string PassPartSplit::endWindow(int frames) {
+  std::string line = "pass parts cpu ms:";
+  char figure[96];
+  for (int k = 0; k < count_; ++k) {
+    std::string name = names_[k];
+    for (char& c : name)
+      if (c == ' ') c = '-';
+    std::snprintf(figure, sizeof figure, " %s %.3f", name.c_str(), summedMs_[k] / double(frames > 0 ? frames : 1));
+    line += figure;
+    summedMs_[k] = 0.0;
   }
   return line + "\n";
 }

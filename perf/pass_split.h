@@ -47,6 +47,31 @@ class PassSplit {
   int frames_ = 0;
 };
 
+// The passes inside a group, each charged the time from its own mark to the
+// next mark (of a pass or a group) or the frame's end, summed per window of
+// kFramesPerLine frames. Names are kept in the order they first appear;
+// spaces in a name print as '-'.
+class PassPartSplit {
+ public:
+  static constexpr int kMaxParts = 16;
+
+  // Closes the open part at `nowMs` and opens the part `name` (a static
+  // string); a seventeenth distinct name is not counted.
+  void open(const char* name, double nowMs);
+  // Closes the open part at `nowMs`; nothing is open afterwards.
+  void close(double nowMs);
+  // The window's line, "pass parts cpu ms: mask 1.000 ...", newline included,
+  // each part's time per frame over `frames` frames; then a new window.
+  std::string endWindow(int frames);
+
+ private:
+  const char* names_[kMaxParts] = {};
+  double summedMs_[kMaxParts] = {};
+  int count_ = 0;
+  int open_ = -1;
+  double openedAt_ = 0.0;
+};
+
 // The summary line, newline included: "passes ms: stab 1.000 fields ..." for
 // GPU times, "passes cpu ms: stab ..." for the CPU split.
 std::string passTimesLine(PassTimesMode mode, const double averages[kPassGroupCount]);

@@ -25,6 +25,7 @@ struct PassTimes {
   bool pending[kPassGroups] = {};
   int openQuery = -1;
   PassSplit split;
+  PassPartSplit parts;
 };
 PassTimes g_times;
 
@@ -72,7 +73,18 @@ void beginPassTiming(int k) {
   // The work queued so far belongs to the group that is closing (or, for the
   // first group of a frame, to nobody): finish it before reading the clock.
   glFinish();
-  g_times.split.open(k, processCpuMs());
+  const double now = processCpuMs();
+  g_times.parts.close(now);
+  g_times.split.open(k, now);
+}
+
+void beginPassPart(const char* name) {
+  if (g_times.mode != PassTimesMode::Cpu || !name) return;
+  glFinish();
+  const double now = processCpuMs();
+  g_times.parts.open(name, now);
+  // The group is charged the pass's time too: its own clock restarts here.
+  g_times.split.open(g_times.split.openGroup(), now);
 }
 
 void reportPassTimes() {
@@ -81,10 +93,16 @@ void reportPassTimes() {
     collectGpuTimes();
   } else {
     glFinish();
-    g_times.split.close(processCpuMs());
+    const double now = processCpuMs();
+    g_times.parts.close(now);
+    g_times.split.close(now);
   }
   double averages[kPassGroups];
-  if (g_times.split.endFrame(averages)) std::fputs(passTimesLine(g_times.mode, averages).c_str(), stderr);
+  if (g_times.split.endFrame(averages)) {
+    std::fputs(passTimesLine(g_times.mode, averages).c_str(), stderr);
+    if (g_times.mode == PassTimesMode::Cpu)
+      std::fputs(g_times.parts.endWindow(PassSplit::kFramesPerLine).c_str(), stderr);
+  }
 }
 
 }  // namespace fxperf

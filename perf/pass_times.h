@@ -17,6 +17,10 @@ static_assert(kPassGroups == kPassGroupCount, "eight pass groups, named in pass_
 
 // Ends the open group's measurement and begins group k's.
 void beginPassTiming(int k);
+// In the CPU split only: finishes the work queued so far, charges it to the
+// open pass (or group) and opens the pass `name` inside the current group
+// (a static string). Does nothing in the other modes.
+void beginPassPart(const char* name);
 // Ends the open measurement, collects the results (waiting for the GPU) and
 // prints the averages every 30th call.
 void reportPassTimes();

@@ -3,6 +3,11 @@
 // blurs r into g (small) and b (large); the vertical run blurs those on, so
 // after both g and b hold the two-dimensional blurs while r and a pass through.
 //   small: 9 taps, sigma 2 texels; large: 15 taps 3 texels apart, sigma 12.
+// With MASK_WHOLE_FRAME defined (the program drawn under "Full Frame") the
+// coverage is 1 at every texel: each blur of it is the sum of its weights
+// times 1 over the same sum, exactly 1, so only the texel's own sample is
+// taken. The taps sit near texel centres but are filtered on purpose: a
+// texelFetch there differs in the last bits from what the filter returns.
 uniform sampler2D src;
 uniform vec2 dir;          // one texel along the blur axis
 uniform float passIndex;   // 0 horizontal, 1 vertical
@@ -12,6 +17,9 @@ out vec4 fragColor;
 void main()
 {
 	vec4 c = texture(src, uv);
+#ifdef MASK_WHOLE_FRAME
+	fragColor = vec4(c.r, 1.0, 1.0, c.a);
+#else
 	bool horizontal = passIndex < 0.5;
 
 	float smallBlur = 0.0;
@@ -35,4 +43,5 @@ void main()
 	}
 
 	fragColor = vec4(c.r, smallBlur / smallWeight, largeBlur / largeWeight, c.a);
+#endif
 }

@@ -33,12 +33,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gl.h"
@@ -104,8 +106,11 @@ class PassTimeReader {
       const std::string line = pending_.substr(0, eol);
       pending_.erase(0, eol + 1);
       bench::PassTimesLine parsed;
+      std::vector<std::pair<std::string, double>> parts;
       if (bench::parsePassTimesLine(line, parsed)) {
         found.push_back(std::move(parsed));
+      } else if (bench::parsePassPartsLine(line, parts)) {
+        parts_.push_back(std::move(parts));
       } else if (savedErr_ >= 0) {
         const std::string other = line + "\n";
         if (write(savedErr_, other.data(), other.size()) < 0) break;  // not ours: pass it on
@@ -120,10 +125,13 @@ class PassTimeReader {
     std::copy(lines.back().ms.begin(), lines.back().ms.end(), stages);
     return true;
   }
+  // The pass-part lines (CPU split) read by collect() since the last call.
+  std::vector<std::vector<std::pair<std::string, double>>> takeParts() { return std::exchange(parts_, {}); }
 
  private:
   int readFd_ = -1, savedErr_ = -1;
   std::string pending_;
+  std::vector<std::vector<std::pair<std::string, double>>> parts_;
 };
 
 PassTimeReader g_passTimes;
@@ -137,6 +145,7 @@ struct Timing {
   double stages[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<std::string> stageNames;
   bool haveStages = false;
+  std::vector<std::pair<std::string, double>> parts;  // the passes inside the groups (CPU split)
 };
 
 // Renders `frames` measured frames (a multiple of 30, aligned with the plugin's
@@ -167,7 +176,10 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
       wall.push_back(t1 - t0);
       cpu.push_back(c1 - c0);
     }
-    if (i == -1) g_passTimes.collect();  // drop the warm-up's lines
+    if (i == -1) {  // drop the warm-up's lines
+      g_passTimes.collect();
+      g_passTimes.takeParts();
+    }
   }
   if (!session.violations().empty()) std::fprintf(stderr, "GL state: %s\n", session.violationText().c_str());
   t.medianMs = medianOf(wall);
@@ -179,6 +191,7 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
     t.stageNames = lines.front().names;
     t.haveStages = true;
   }
+  t.parts = bench::averagePartsOf(g_passTimes.takeParts());
   return t;
 }
 
@@ -617,45 +630,84 @@ void printMainTable(const host::PluginLibrary& lib, const std::vector<Size>& siz
   }
 }
 
-// The CPU split (FX_PASS_TIMES=cpu): per size, each pass group's process CPU
-// time per frame, averaged over each run's windows; min/median of the runs.
+// The analysis field's size for an output size, as the plugin works it out:
+// 480 wide, the output's aspect, at least 16 and at most 1080 high.
+Size fieldSizeFor(Size s) {
+  const double h = 480.0 * double(std::max<uint32_t>(1, s.h)) / double(std::max<uint32_t>(1, s.w));
+  return Size{480, uint32_t(std::lround(std::clamp(h, 16.0, 1080.0)))};
+}
+
+// The CPU split (FX_PASS_TIMES=cpu): per size and setting, each pass group's
+// process CPU time per frame, averaged over each run's windows, then each
+// pass inside the groups next to a copy of the analysis field's size;
+// min/median of the runs.
+struct SplitSetting {
+  const char* label;
+  std::vector<std::pair<int, float>> params;
+};
+
 void printCpuSplit(const host::PluginLibrary& lib, const std::vector<Size>& sizes, int frames, int runs,
-                   const std::vector<std::pair<int, float>>& settings) {
-  std::printf("per-pass CPU split: each pass group finished with glFinish and charged the process CPU time it took;\n"
-              "ms per frame, min/median of %d runs of %d frames; /copy is the median over the copy pass's median\n",
+                   const std::vector<SplitSetting>& settings) {
+  std::printf("per-pass CPU split: each pass group, and each pass inside it, finished with glFinish and charged the\n"
+              "process CPU time it took; ms per frame, min/median of %d runs of %d frames; /copy is the median over\n"
+              "the copy pass's median at the output size, /field copy over a copy of the analysis field's size\n",
               runs, frames);
-  for (const Size& s : sizes) {
-    std::vector<std::vector<double>> groups(8);
-    std::vector<std::string> names;
-    std::vector<double> frameCpu, copyCpu, sums;
-    for (int r = 0; r < runs; ++r) {
-      const Timing t = timePlugin(lib, s, frames, settings);
-      const CopyTiming copy = timeCopy(s, frames);
-      frameCpu.push_back(t.cpuMs);
-      copyCpu.push_back(copy.cpuMs);
-      if (!t.haveStages) continue;
-      names = t.stageNames;
-      double sum = 0;
-      for (int k = 0; k < 8; ++k) {
-        groups[size_t(k)].push_back(t.stages[k]);
-        sum += t.stages[k];
+  for (const Size& s : sizes)
+    for (const SplitSetting& setting : settings) {
+      const Size field = fieldSizeFor(s);
+      std::vector<std::vector<double>> groups(8);
+      std::vector<std::string> names, partNames;
+      std::vector<std::vector<double>> parts;
+      std::vector<double> frameCpu, copyCpu, fieldCopyCpu, sums;
+      for (int r = 0; r < runs; ++r) {
+        const Timing t = timePlugin(lib, s, frames, setting.params);
+        const CopyTiming copy = timeCopy(s, frames);
+        const CopyTiming fieldCopy = timeCopy(field, frames);
+        frameCpu.push_back(t.cpuMs);
+        copyCpu.push_back(copy.cpuMs);
+        fieldCopyCpu.push_back(fieldCopy.cpuMs);
+        for (const auto& part : t.parts) {
+          const auto at = std::find(partNames.begin(), partNames.end(), part.first);
+          if (at == partNames.end()) {
+            partNames.push_back(part.first);
+            parts.push_back(std::vector<double>(size_t(r), 0.0));
+          }
+        }
+        for (size_t k = 0; k < partNames.size(); ++k) {
+          double ms = 0;
+          for (const auto& part : t.parts)
+            if (part.first == partNames[k]) ms = part.second;
+          parts[k].push_back(ms);
+        }
+        if (!t.haveStages) continue;
+        names = t.stageNames;
+        double sum = 0;
+        for (int k = 0; k < 8; ++k) {
+          groups[size_t(k)].push_back(t.stages[k]);
+          sum += t.stages[k];
+        }
+        sums.push_back(sum);
       }
-      sums.push_back(sum);
+      const double copy = std::max(medianOf(copyCpu), 1e-6), fieldCopy = std::max(medianOf(fieldCopyCpu), 1e-6);
+      std::printf("\n%ux%u, %s: frame (bench's own clock) %s ms, copy %s ms, field copy (%ux%u) %s ms\n", s.w, s.h,
+                  setting.label, minMedian(frameCpu, 1, 0).c_str(), minMedian(copyCpu, 2, 0).c_str(), field.w, field.h,
+                  minMedian(fieldCopyCpu, 3, 0).c_str());
+      if (names.size() != 8) {
+        std::printf("  no pass-time lines came from the plugin (was it built with the pass timer?)\n");
+        continue;
+      }
+      std::printf("  %-8s %17s %8s %8s\n", "group", "cpu ms", "share", "/copy");
+      for (size_t k = 0; k < 8; ++k)
+        std::printf("  %-8s %17s %7.1f%% %8.1f\n", names[k].c_str(), minMedian(groups[k], 2, 17).c_str(),
+                    100.0 * medianOf(groups[k]) / std::max(medianOf(sums), 1e-6), medianOf(groups[k]) / copy);
+      std::printf("  %-8s %17s %8s %8.1f\n", "sum", minMedian(sums, 1, 17).c_str(), "", medianOf(sums) / copy);
+      if (partNames.empty()) continue;
+      std::printf("  passes inside the groups:\n  %-22s %17s %11s\n", "pass", "cpu ms", "/field copy");
+      for (size_t k = 0; k < partNames.size(); ++k)
+        std::printf("  %-22s %17s %11.1f\n", partNames[k].c_str(), minMedian(parts[k], 2, 17).c_str(),
+                    medianOf(parts[k]) / fieldCopy);
+      std::fflush(stdout);
     }
-    const double copy = std::max(medianOf(copyCpu), 1e-6);
-    std::printf("\n%ux%u: frame (bench's own clock) %s ms, copy %s ms\n", s.w, s.h,
-                minMedian(frameCpu, 1, 0).c_str(), minMedian(copyCpu, 2, 0).c_str());
-    if (names.size() != 8) {
-      std::printf("  no pass-time lines came from the plugin (was it built with the pass timer?)\n");
-      continue;
-    }
-    std::printf("  %-8s %17s %8s %8s\n", "group", "cpu ms", "share", "/copy");
-    for (size_t k = 0; k < 8; ++k)
-      std::printf("  %-8s %17s %7.1f%% %8.1f\n", names[k].c_str(), minMedian(groups[k], 2, 17).c_str(),
-                  100.0 * medianOf(groups[k]) / std::max(medianOf(sums), 1e-6), medianOf(groups[k]) / copy);
-    std::printf("  %-8s %17s %8s %8.1f\n", "sum", minMedian(sums, 1, 17).c_str(), "", medianOf(sums) / copy);
-    std::fflush(stdout);
-  }
 }
 // The moment the debris turns on (see the head of the file).
 void printDebrisSwitch(const host::PluginLibrary& lib, int runs) {
@@ -908,7 +960,9 @@ int main(int argc, char** argv) {
   if (motionMode >= 0) fieldsOn.push_back({motionMode, 1.0f});
 
   if (options.split) {
-    printCpuSplit(lib, sizes, frames, options.runs, settings);
+    std::vector<SplitSetting> splitSettings = {{"defaults", settings}};
+    if (options.scopeColumns) splitSettings.push_back({"person scope + motion reveal", fieldsOn});
+    printCpuSplit(lib, sizes, frames, options.runs, splitSettings);
   } else {
     if (!options.debrisOnly)
       printMainTable(lib, sizes, frames, options.runs, settings,

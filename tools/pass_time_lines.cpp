@@ -41,6 +41,41 @@ bool parsePassTimesLine(const std::string& text, PassTimesLine& out) {
   return true;
 }
 
+bool parsePassPartsLine(const std::string& text, std::vector<std::pair<std::string, double>>& out) {
+  static const std::string head = "pass parts cpu ms:";
+  if (text.compare(0, head.size(), head) != 0) return false;
+  std::istringstream in(text.substr(head.size()));
+  std::vector<std::pair<std::string, double>> parts;
+  std::string name, figure;
+  while (in >> name) {
+    if (!(in >> figure)) return false;
+    size_t used = 0;
+    double v = 0;
+    try {
+      v = std::stod(figure, &used);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (used != figure.size()) return false;
+    parts.emplace_back(name, v);
+  }
+  out = std::move(parts);
+  return true;
+}
+
+std::vector<std::pair<std::string, double>> averagePartsOf(
+    const std::vector<std::vector<std::pair<std::string, double>>>& lines) {
+  std::vector<std::pair<std::string, double>> sum;
+  for (const auto& line : lines)
+    for (const auto& part : line) {
+      auto at = std::find_if(sum.begin(), sum.end(), [&](const auto& s) { return s.first == part.first; });
+      if (at == sum.end()) sum.emplace_back(part.first, part.second);
+      else at->second += part.second;
+    }
+  for (auto& s : sum) s.second /= double(lines.size());
+  return sum;
+}
+
 std::vector<double> averageOf(const std::vector<PassTimesLine>& lines) {
   if (lines.empty()) return {};
   std::vector<double> sum(lines.front().ms.size(), 0.0);

@@ -3,6 +3,7 @@
 // "passes cpu ms: stab ..." (the CPU split), eight groups by name.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -16,6 +17,16 @@ struct PassTimesLine {
 // Reads one line (without its newline). False for any other text, and for a
 // summary that does not hold exactly eight groups.
 bool parsePassTimesLine(const std::string& text, PassTimesLine& out);
+
+// One "pass parts cpu ms: NAME MS ..." line (the passes inside the groups,
+// any number of them, in the order the plugin first ran them). False for any
+// other text.
+bool parsePassPartsLine(const std::string& text, std::vector<std::pair<std::string, double>>& out);
+
+// The average per name over several part lines; a name missing from a line
+// counts 0 there. Names in the order of their first appearance.
+std::vector<std::pair<std::string, double>> averagePartsOf(
+    const std::vector<std::vector<std::pair<std::string, double>>>& lines);
 
 // The average, group by group, of lines of one kind that name the same groups
 // in the same order; empty when `lines` is empty or they disagree.

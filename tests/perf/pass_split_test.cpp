@@ -121,4 +121,23 @@ TEST(PassTimesLine, NamesTheEightGroupsInOrder) {
   EXPECT_STREQ(fxperf::kPassGroupNames[fxperf::kDebris], "debris");
 }
 
+// Each pass is charged from its own mark to the next mark, in the order the
+// passes first ran; a pass that appears again adds to its own sum; the line
+// divides by the window's frames and starts the next window at zero.
+TEST(PassPartSplit, ChargesEachPassFromItsMarkToTheNext) {
+  fxperf::PassPartSplit parts;
+  for (int f = 0; f < 2; ++f) {
+    const double t = 100.0 * f;
+    parts.open("mask", t + 1.0);
+    parts.open("mask blur across", t + 3.0);  // mask: 2
+    parts.open("physics", t + 4.5);           // blur: 1.5
+    parts.close(t + 10.5);                    // physics: 6
+    parts.close(t + 50.0);                    // nothing open: nothing charged
+    parts.open("mask", t + 60.0);
+    parts.close(t + 61.0);                    // mask again: 1 more
+  }
+  EXPECT_EQ(parts.endWindow(2), "pass parts cpu ms: mask 3.000 mask-blur-across 1.500 physics 6.000\n");
+  EXPECT_EQ(parts.endWindow(2), "pass parts cpu ms: mask 0.000 mask-blur-across 0.000 physics 0.000\n");
+}
+
 }  // namespace

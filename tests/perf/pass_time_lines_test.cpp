@@ -86,4 +86,20 @@ TEST(PassTimesLines, MinAndMedianOfRuns) {
   }
 }
 
+// The pass-part lines: any number of passes, in order; a name without its
+// figure or a figure that is not a number refuses the line; a pass missing
+// from one window's line counts 0 there in the average.
+TEST(PassTimesLines, ReadsAndAveragesPassPartLines) {
+  std::vector<std::pair<std::string, double>> a, b, bad;
+  ASSERT_TRUE(bench::parsePassPartsLine("pass parts cpu ms: mask 4.000 physics 70.500", a));
+  ASSERT_TRUE(bench::parsePassPartsLine("pass parts cpu ms: mask 2.000 physics 69.500 reveal-history 8.000", b));
+  EXPECT_FALSE(bench::parsePassPartsLine("pass parts cpu ms: mask 4.000 physics", bad));
+  EXPECT_FALSE(bench::parsePassPartsLine("pass parts cpu ms: mask 4.0x", bad));
+  EXPECT_FALSE(bench::parsePassPartsLine("passes cpu ms: mask 4.000", bad));
+  const auto average = bench::averagePartsOf({a, b});
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"mask", 3.0}, {"physics", 70.0}, {"reveal-history", 4.0}};
+  EXPECT_EQ(average, expected);
+}
+
 }  // namespace
