@@ -99,7 +99,7 @@ TEST(ReferenceCompiler, TheListingHoldsEveryFamilyOfPrograms) {
   EXPECT_EQ(starting("fetching main variant:"), 2 * 2 * 3 * 2 * 4);
   EXPECT_EQ(starting("debris composite, shape "), 9);
   for (const char* name : {"main program", "cell pre-pass", "slot pre-pass", "fetching main program", "mask",
-                           "mask blur", "motion", "physics taps", "physics", "physics with paired taps",
+                           "mask blur", "mask blur, whole frame", "motion", "physics taps", "physics", "physics with paired taps",
                            "input stabiliser", "mask stabiliser", "inertia low-pass", "reveal", "debris simulation",
                            "debris atlas", "debris piece values", "debris bins", "debris composite", "blit"})
     EXPECT_EQ(named(name), 1) << name;
