@@ -178,12 +178,6 @@ TEST(ObsFilter, FramesAreThePluginsOnTheHostLibraryAndASettingShowsOnTheNextFram
     const std::vector<uint8_t> want = ref.frame(shown[size_t(k)].input, seconds);
     const std::vector<uint8_t> before = unchanged.frame(shown[size_t(k)].input, seconds);
     EXPECT_EQ(firstDifference(shown[size_t(k)].output.rgba, want, kWidth), "") << "frame " << k << " at " << seconds << " s";
-    if (getenv("KELO_DUMP")) {
-      render::Image a(kWidth, kHeight), b(kWidth, kHeight), c(kWidth, kHeight);
-      a.rgba = shown[size_t(k)].output.rgba; b.rgba = want; c.rgba = shown[size_t(k)].input;
-      FILE* f = fopen(("/tmp/obsdump_" + std::to_string(k) + ".raw").c_str(), "wb");
-      fwrite(a.rgba.data(), 1, a.rgba.size(), f); fwrite(b.rgba.data(), 1, b.rgba.size(), f); fwrite(c.rgba.data(), 1, c.rgba.size(), f); fclose(f);
-    }
     if (k >= kChangeAt) {
       EXPECT_NE(firstDifference(shown[size_t(k)].output.rgba, before, kWidth), "")
           << "frame " << k << " still shows the palette before the change";
@@ -193,7 +187,8 @@ TEST(ObsFilter, FramesAreThePluginsOnTheHostLibraryAndASettingShowsOnTheNextFram
   EXPECT_EQ(glErrorLines(), std::vector<std::string>{});
 }
 
-// OBS's crop filter after ours: its picture is ours cropped, and libobs-opengl
+// OBS's crop filter after ours: its picture is ours cropped (premultiplied, as
+// OBS keeps a filter's picture), and libobs-opengl
 // logs no failed GL call (a binding it believes in that the plugin changed
 // shows there as GL_INVALID_OPERATION or a failed texture load).
 TEST(ObsFilter, ChainedWithObsCropFilterNoGLErrors) {
@@ -229,14 +224,18 @@ TEST(ObsFilter, ChainedWithObsCropFilterNoGLErrors) {
   Reference ref(kWidth, kHeight);
   for (size_t k = 0; k < shown.size(); ++k) {
     const std::vector<uint8_t> full = ref.frame(shown[k].input, double(shown[k].output.time - shown[0].output.time) / 1e9);
-    std::vector<uint8_t> cropped;
+    render::Image cropped(w, h);
+    cropped.rgba.clear();
     for (uint32_t y = 6; y < kHeight; ++y)
-      cropped.insert(cropped.end(), full.begin() + (size_t(y) * kWidth + 10) * 4, full.begin() + (size_t(y) * kWidth + kWidth) * 4);
-    EXPECT_EQ(firstDifference(shown[k].output.rgba, cropped, w), "") << "frame " << k;
-    if (getenv("KELO_DUMP")) {
-      FILE* f = fopen(("/tmp/obscrop_" + std::to_string(k) + ".raw").c_str(), "wb");
-      fwrite(shown[k].output.rgba.data(), 1, shown[k].output.rgba.size(), f); fwrite(cropped.data(), 1, cropped.size(), f); fwrite(full.data(), 1, full.size(), f); fclose(f);
-    }
+      cropped.rgba.insert(cropped.rgba.end(), full.begin() + (size_t(y) * kWidth + 10) * 4,
+                          full.begin() + (size_t(y) * kWidth + kWidth) * 4);
+    // OBS keeps a filter's picture premultiplied: it draws ours into the
+    // crop's texture with (source alpha, one minus source alpha) for colour
+    // and (one, one minus source alpha) for alpha, and the rig reads the crop's
+    // drawing with blending off. The blend unit rounds c * a / 255 to nearest,
+    // which is kelo_render's premultiplication.
+    render::premultiply(cropped);
+    EXPECT_EQ(firstDifference(shown[k].output.rgba, cropped.rgba, w), "") << "frame " << k;
   }
   EXPECT_EQ(glErrorLines(), std::vector<std::string>{});
 }
