@@ -20,6 +20,7 @@
 #include "tests/obs/obs_rig.h"
 #include "tests/support/gl_test_env.h"
 #include "tools/kelo_render/image_io.h"
+#include "tools/kelo_render/params.h"
 
 namespace {
 
@@ -266,6 +267,41 @@ TEST(ObsFilter, RemovedAndAddedTwentyTimesLeavesNoGLObjects) {
   obs_source_release(keeperSource);
   obs_source_release(source);
   EXPECT_EQ(glErrorLines(), std::vector<std::string>{});
+}
+
+// The filter's properties in OBS say what `kelo_render --list-params` says:
+// the same names, the same option labels in the same order, the same ranges
+// and defaults, every settable parameter once.
+TEST(ObsFilter, PropertiesUseTheWordsOfListParams) {
+  host::PluginLibrary lib;
+  ASSERT_TRUE(lib.load(testenv::pluginPath())) << lib.error();
+  const render::ParamTable table = render::ParamTable::fromPlugin(lib);
+  obs_properties_t* props = obs_get_source_properties("kelo_torvane_filter");
+  obs_data_t* defaults = obs_get_source_defaults("kelo_torvane_filter");
+  ASSERT_NE(props, nullptr);
+  size_t shown = 0;
+  for (obs_property_t* p = obs_properties_first(props); p; obs_property_next(&p)) ++shown;
+  EXPECT_EQ(shown, table.params().size());
+  for (const render::ParamInfo& info : table.params()) {
+    obs_property_t* p = obs_properties_get(props, info.name.c_str());
+    ASSERT_NE(p, nullptr) << "no property for " << info.name;
+    EXPECT_EQ(std::string(obs_property_description(p)), info.shownName());
+    if (info.isOption()) {
+      ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_LIST) << info.name;
+      ASSERT_EQ(obs_property_list_item_count(p), info.options.size()) << info.name;
+      for (size_t e = 0; e < info.options.size(); ++e)
+        EXPECT_EQ(std::string(obs_property_list_item_name(p, e)), info.options[e]) << info.name;
+      const long long def = obs_data_get_int(defaults, info.name.c_str());
+      EXPECT_EQ(info.optionValues[size_t(def)], info.defaultValue) << info.name << "'s default";
+    } else {
+      ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_FLOAT) << info.name;
+      EXPECT_EQ(obs_property_float_min(p), double(info.min)) << info.name;
+      EXPECT_EQ(obs_property_float_max(p), double(info.max)) << info.name;
+      EXPECT_EQ(obs_data_get_double(defaults, info.name.c_str()), double(info.defaultValue)) << info.name << "'s default";
+    }
+  }
+  obs_data_release(defaults);
+  obs_properties_destroy(props);
 }
 
 // Run by ctest in processes of their own, with KELO_OBS_EXPECT naming the one
