@@ -14,6 +14,7 @@ packages=(
   libstb-dev libcli11-dev ffmpeg fonts-dejavu-core
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-gl gstreamer1.0-tools gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base
+  obs-studio libobs-dev libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do
