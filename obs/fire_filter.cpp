@@ -45,7 +45,7 @@ bool contextUsable() {
 gs_effect_t* convertEffect() {
   static graphics_t* madeFor = nullptr;
   static gs_effect_t* effect = nullptr;
-  if (effect && madeFor == gs_get_context()) return effect;
+  if (madeFor == gs_get_context()) return effect;  // made, or failed once (logged once)
   char* errors = nullptr;
   effect = gs_effect_create(kConvertEffect, "kelo-torvane-convert.effect", &errors);
   madeFor = gs_get_context();
@@ -132,17 +132,20 @@ bool FireFilter::ready(uint32_t width, uint32_t height) {
     pluginIn_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginOut_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
   }
-  if (instance_ && (width != width_ || height != height_) &&
-      file.library.resize(instance_, width, height) != FF_SUCCESS)
-    releaseInstance();
+  if (instance_ && width == width_ && height == height_) return true;
+  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: inside the guard too.
+  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
+  if (instance_ && file.library.resize(instance_, width, height) != FF_SUCCESS) {
+    file.library.deinstantiate(instance_);
+    instance_ = nullptr;
+  }
   width_ = width;
   height_ = height;
   refused_ = false;
   if (!instance_) {
-    GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
     FFInstanceID made = file.library.instantiate(width, height);
     guard.restore();
     if (made == nullptr || made == FF_FAIL_POINTER) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 #include <memory>
 #include <string>
@@ -82,6 +83,12 @@ class Reference {
     session_.reset();
     input_.release();
   }
+  void resize(uint32_t w, uint32_t h) {
+    testenv::context().makeCurrent();
+    w_ = w;
+    h_ = h;
+    EXPECT_EQ(session_->resize(w, h), FF_SUCCESS);
+  }
   void set(const std::string& name, float value) {
     testenv::context().makeCurrent();
     const int index = lib_.findParameter(name);
@@ -144,7 +151,7 @@ struct Shown {
 Shown show(obs_source_t* source, int k, uint32_t w = kWidth, uint32_t h = kHeight) {
   Shown s;
   s.input = picture(w, h, k);
-  obsrig::showPicture(source, s.input);
+  obsrig::showPicture(source, s.input, w, h);
   s.output = obsrig::render(source, w, h);
   return s;
 }
@@ -186,6 +193,29 @@ TEST(ObsFilter, FramesAreThePluginsOnTheHostLibraryAndASettingShowsOnTheNextFram
   }
   EXPECT_GT(shown.back().output.time, shown.front().output.time) << "OBS's frame time did not move";
   EXPECT_EQ(glErrorLines(), std::vector<std::string>{});
+}
+
+// The source changes size between frames: the instance is resized (FF_RESIZE,
+// as the host library resizes its reference), its history kept.
+TEST(ObsFilter, ASizeChangeResizesTheInstance) {
+  obs_source_t* source = obsrig::makePictureSource("resized", kWidth, kHeight);
+  obs_source_t* filter = makeFilter("kelo_torvane_filter", "fire");
+  obs_source_filter_add(source, filter);
+  const struct {
+    uint32_t w, h;
+  } sizes[] = {{kWidth, kHeight}, {kWidth, kHeight}, {64, 48}, {64, 48}};
+  std::vector<Shown> shown;
+  for (size_t k = 0; k < std::size(sizes); ++k) shown.push_back(show(source, int(k), sizes[k].w, sizes[k].h));
+  obs_source_filter_remove(source, filter);
+  obs_source_release(filter);
+  obs_source_release(source);
+
+  Reference ref(kWidth, kHeight);
+  for (size_t k = 0; k < shown.size(); ++k) {
+    if (k > 0 && sizes[k].w != sizes[k - 1].w) ref.resize(sizes[k].w, sizes[k].h);
+    const std::vector<uint8_t> want = ref.frame(shown[k].input, double(shown[k].output.time - shown[0].output.time) / 1e9);
+    EXPECT_EQ(firstDifference(shown[k].output.rgba, want, sizes[k].w), "") << "frame " << k << " at " << sizes[k].w << "x" << sizes[k].h;
+  }
 }
 
 // OBS's crop filter after ours: its picture is ours cropped (premultiplied, as

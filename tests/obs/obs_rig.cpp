@@ -128,6 +128,7 @@ struct Pictures {
   std::vector<uint8_t> rgba;
   bool changed = false;
   gs_texture_t* texture = nullptr;
+  uint32_t textureWidth = 0, textureHeight = 0;
 };
 
 void drawPicture(void* data, gs_effect_t*) {
@@ -135,9 +136,15 @@ void drawPicture(void* data, gs_effect_t*) {
   {
     std::lock_guard<std::mutex> lock(p->mutex);
     if (p->rgba.empty()) return;
+    if (p->texture && (p->textureWidth != p->width || p->textureHeight != p->height)) {
+      gs_texture_destroy(p->texture);
+      p->texture = nullptr;
+    }
     if (!p->texture) {
       const uint8_t* planes[1] = {p->rgba.data()};
       p->texture = gs_texture_create(p->width, p->height, GS_RGBA_UNORM, 1, planes, GS_DYNAMIC);
+      p->textureWidth = p->width;
+      p->textureHeight = p->height;
     } else if (p->changed) {
       gs_texture_set_image(p->texture, p->rgba.data(), p->width * 4, false);
     }
@@ -242,8 +249,16 @@ void registerPictureSource() {
       obs_leave_graphics();
       delete p;
     };
-    i.get_width = [](void* data) { return static_cast<Pictures*>(data)->width; };
-    i.get_height = [](void* data) { return static_cast<Pictures*>(data)->height; };
+    i.get_width = [](void* data) {
+      auto* p = static_cast<Pictures*>(data);
+      std::lock_guard<std::mutex> lock(p->mutex);
+      return p->width;
+    };
+    i.get_height = [](void* data) {
+      auto* p = static_cast<Pictures*>(data);
+      std::lock_guard<std::mutex> lock(p->mutex);
+      return p->height;
+    };
     i.video_render = drawPicture;
     return i;
   }();
@@ -259,9 +274,10 @@ obs_source_t* makePictureSource(const char* name, uint32_t width, uint32_t heigh
   return s;
 }
 
-void showPicture(obs_source_t* source, const std::vector<uint8_t>& rgba) {
+void showPicture(obs_source_t* source, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
   auto* p = static_cast<Pictures*>(obs_obj_get_data(source));
   std::lock_guard<std::mutex> lock(p->mutex);
+  if (width && height) p->width = width, p->height = height;
   p->rgba = rgba;
   p->changed = true;
 }

@@ -34,7 +34,8 @@ bool openModule(const std::string& binary, const std::string& data, std::string&
 // (an RGBA UNORM texture through OBS's default effect at 1:1).
 void registerPictureSource();
 obs_source_t* makePictureSource(const char* name, uint32_t width, uint32_t height);
-void showPicture(obs_source_t* source, const std::vector<uint8_t>& rgba);
+// `width` and `height`, when not 0, are the source's new size.
+void showPicture(obs_source_t* source, const std::vector<uint8_t>& rgba, uint32_t width = 0, uint32_t height = 0);
 
 struct Frame {
   std::vector<uint8_t> rgba;  // straight alpha, top row first, width * height * 4
