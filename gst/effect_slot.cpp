@@ -9,12 +9,16 @@ float barPhase(double seconds, double bpm) {
   return float(bars - std::floor(bars));
 }
 
+bool EffectSlot::makeContext(std::string& error) {
+  if (context_.handle()) return true;
+  if (context_.create()) return true;
+  error = "Cannot make a headless OpenGL 4.1 context: " + context_.error();
+  context_.destroy();
+  return false;
+}
+
 bool EffectSlot::open(uint32_t width, uint32_t height, std::string& error) {
-  if (!context_.handle() && !context_.create()) {
-    error = "Cannot make a headless OpenGL 4.1 context: " + context_.error();
-    context_.destroy();
-    return false;
-  }
+  if (!makeContext(error)) return false;
   if (session_) session_->close();
   session_ = std::make_unique<host::HostSession>(plugin_);
   if (!session_->open(width, height)) {
@@ -27,7 +31,8 @@ bool EffectSlot::open(uint32_t width, uint32_t height, std::string& error) {
 
 bool EffectSlot::frame(const FrameJob& job, std::string& error) {
   const uint32_t w = job.inLayout.width, h = job.inLayout.height;
-  if (!session_ || job.restart) {
+  madeInstance_ = !session_ || job.restart;
+  if (madeInstance_) {
     if (!open(w, h, error)) return false;
   } else if (session_->output().width() != w || session_->output().height() != h) {
     if (session_->resize(w, h) != FF_SUCCESS) {
@@ -45,14 +50,16 @@ bool EffectSlot::frame(const FrameJob& job, std::string& error) {
     error = "The FFGL plugin refused the beat information";
     return false;
   }
+  // One buffer for the way in and out, kept: sized when the size changes; the
+  // texture's storage likewise, updated in place.
   toPlugin(job.in, job.inLayout, pixels_);
-  input_.upload(w, h, pixels_);
+  input_.update(w, h, pixels_.data());
   if (session_->process(&input_, job.seconds) != FF_SUCCESS) {
     error = "The FFGL plugin failed to render a frame (FF_FAIL)";
     return false;
   }
   if (stateWarning_.empty() && !session_->violations().empty()) stateWarning_ = session_->violationText();
-  pixels_ = session_->output().read();
+  session_->output().readInto(pixels_.data());
   fromPlugin(pixels_, job.outLayout, job.out);
   return true;
 }

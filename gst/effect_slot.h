@@ -31,10 +31,14 @@ class EffectSlot {
   explicit EffectSlot(const host::PluginLibrary& plugin) : plugin_(plugin) {}
   ~EffectSlot() { end(); }
 
-  // One frame: the context and the instance made when missing, the instance
-  // resized when the frame's size differs, made anew on `restart`.
-  // False with `error` when the context, the instance or the frame fails.
+  // The headless context; the element makes it at start. False with `error`.
+  bool makeContext(std::string& error);
+  // One frame: the instance made when missing, resized when the frame's size
+  // differs, made anew on `restart`. False with `error` when the context is
+  // missing or the instance or the frame fails.
   bool frame(const FrameJob& job, std::string& error);
+  // Whether the last frame made a new instance (and so compiled its programs).
+  bool madeInstance() const { return madeInstance_; }
   // Releases the instance, the host's objects and the context.
   void end();
   // The first GL state violation the plugin left after a call (empty: none).
@@ -48,6 +52,7 @@ class EffectSlot {
   host::InputTexture input_;
   std::vector<uint8_t> pixels_;
   std::string stateWarning_;
+  bool madeInstance_ = false;
 };
 
 // The bar phase sent with a frame at `seconds` and `bpm`: bars of four beats.

@@ -1,10 +1,10 @@
-// The kelotorvane element: an FFGL 2 plugin file (KeloTorvane.so, beside this
-// library unless the plugin-path property names another) run on every buffer
+// The kelotorvane element: an FFGL 2 plugin file (KeloTorvane.so, found as
+// pluginCandidates says unless the plugin-path property names another) run on every buffer
 // of a raw RGBA or BGRA stream, one plugin instance per element, driven only
 // through plugMain as any FFGL 2 host drives it.
 //
 // Properties are made from the plugin's own parameter table when the class
-// is made (a temporary load of the file next to this library): each parameter
+// is made (a temporary load of the file): each parameter
 // with its range and default, option parameters as enums of the plugin's
 // labels, all controllable. The GL work runs on a thread of the element's own
 // that holds a headless EGL context; frames are handed to it and waited for.
@@ -15,6 +15,8 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,8 @@
 #include "gst/effect_slot.h"
 #include "gst/gl_thread.h"
 #include "gst/param_table.h"
+#include "gst/processing_time.h"
+#include "host/param_words.h"
 #include "host/plugin_library.h"
 
 GST_DEBUG_CATEGORY_STATIC(kelo_debug);
@@ -39,26 +43,60 @@ constexpr const char* kPluginFile = "KeloTorvane.so";
 struct ClassTable {
   std::string path;   // where the class found the plugin
   std::string error;  // why it could not read it (empty: read)
+  std::string looked;  // the places it looked, for messages
   kgst::ParamTable table;
 };
 ClassTable* classTable = nullptr;
 std::mutex initialisedMutex;
 int initialisedCount = 0;
 
-std::string besideThisLibrary(const char* file) {
+// The folder above this library's own: in a build tree the element is alone
+// in build/<tree>/gst/ (GStreamer's scanner sees no other file there) and
+// the plugin file is in build/<tree>/.
+std::string folderAboveThisLibrary() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&besideThisLibrary), &info) && info.dli_fname) {
-    std::string self = info.dli_fname;
-    const size_t slash = self.rfind('/');
-    if (slash != std::string::npos) return self.substr(0, slash + 1) + file;
+  if (dladdr(reinterpret_cast<void*>(&folderAboveThisLibrary), &info) && info.dli_fname) {
+    std::string dir = info.dli_fname;
+    for (int up = 0; up < 2; ++up) {
+      const size_t slash = dir.rfind('/');
+      if (slash == std::string::npos) return ".";
+      dir.resize(slash);
+    }
+    return dir.empty() ? "/" : dir;
   }
-  return file;
+  return ".";
+}
+
+constexpr const char* kPathVariable = "KELO_TORVANE_PLUGIN_PATH";
+
+// Folders that may hold the plugin file, in the order they are tried: those
+// of $KELO_TORVANE_PLUGIN_PATH (':'-separated), the build tree's, the install's.
+std::vector<std::string> pluginFolders() {
+  std::vector<std::string> folders;
+  if (const char* env = g_getenv(kPathVariable)) {
+    gchar** parts = g_strsplit(env, G_SEARCHPATH_SEPARATOR_S, -1);
+    for (gchar** part = parts; *part; ++part)
+      if (**part) folders.push_back(*part);
+    g_strfreev(parts);
+  }
+  folders.push_back(folderAboveThisLibrary());
+  folders.push_back(KELO_PLUGIN_INSTALL_DIR);
+  return folders;
 }
 
 // The table read from a temporary load; the plugin is deinitialised and
 // unloaded again before the class is used.
 void readClassTable(ClassTable& out) {
-  out.path = besideThisLibrary(kPluginFile);
+  for (const std::string& folder : pluginFolders()) {
+    const std::string path = folder + "/" + kPluginFile;
+    out.looked += (out.looked.empty() ? "" : ", ") + folder;
+    if (out.path.empty() && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) out.path = path;
+  }
+  if (out.path.empty()) {
+    out.path = pluginFolders().front() + "/" + kPluginFile;
+    out.error = std::string(kPluginFile) + " is in none of " + out.looked;
+    return;
+  }
   host::PluginLibrary plugin;
   if (!plugin.load(out.path)) {
     out.error = plugin.error();
@@ -74,6 +112,7 @@ enum {
   PROP_PLUGIN_PATH,
   PROP_ALPHA,
   PROP_BPM,
+  PROP_LATENCY,
   PROP_FIRST_PARAM,  // one property per plugin parameter from here on
 };
 
@@ -109,6 +148,7 @@ struct Settings {
   std::string pluginPath;
   kgst::AlphaMode alpha = kgst::AlphaMode::Straight;
   double bpm = 0;
+  int64_t latency = -1;        // ns added to a live pipeline's latency; -1: the measured figure
   std::vector<double> values;  // per parameter: the value, or for options the option's index
 };
 
@@ -120,10 +160,14 @@ struct Private {
   kgst::GLThread glThread;
   std::unique_ptr<kgst::EffectSlot> slot;  // lives and dies on glThread
   kgst::StreamLayout layout;
-  bool restart = true;    // a new instance before the next frame
-  bool sawData = false;   // a buffer since the last segment
+  bool restart = true;  // a new instance before the next frame
   bool warnedState = false;
-  GstClockTime lastTime = GST_CLOCK_TIME_NONE;
+  GstClockTime lastTime = GST_CLOCK_TIME_NONE;  // the last buffer's stream time
+  bool awaitingTransform = false;  // a buffer prepared that has not reached transform_frame yet
+  int instancesMade = 0;           // since start
+  bool ended = false;              // EOS seen (and no flush since)
+  kgst::ProcessingTime processing;     // the measured time per frame
+  std::atomic<int64_t> toldLatency{0};  // what the pipeline was last told
 };
 
 }  // namespace
@@ -155,6 +199,8 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     s.alpha = kgst::AlphaMode(g_value_get_enum(value));
   } else if (id == PROP_BPM) {
     s.bpm = g_value_get_double(value);
+  } else if (id == PROP_LATENCY) {
+    s.latency = g_value_get_int64(value);
   } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
     double& v = s.values[id - PROP_FIRST_PARAM];
     if (G_VALUE_HOLDS_ENUM(value)) v = g_value_get_enum(value);
@@ -177,6 +223,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     g_value_set_enum(value, int(s.alpha));
   } else if (id == PROP_BPM) {
     g_value_set_double(value, s.bpm);
+  } else if (id == PROP_LATENCY) {
+    g_value_set_int64(value, s.latency);
   } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
     const double v = s.values[id - PROP_FIRST_PARAM];
     if (G_VALUE_HOLDS_ENUM(value)) g_value_set_enum(value, int(v));
@@ -195,7 +243,9 @@ GParamSpec* paramSpec(const kgst::ParamEntry& p) {
   // Names and texts stay for the process, as the class does.
   const char* name = g_intern_string(p.property.c_str());
   const char* nick = g_intern_string(p.display.c_str());
-  const char* blurb = g_intern_string(("The plugin's parameter \"" + p.display + "\"").c_str());
+  std::string words = host::parameterWords(table().pluginName, p.name);
+  if (words.empty()) words = "The plugin's parameter \"" + p.display + "\"";
+  const char* blurb = g_intern_string(words.c_str());
   switch (p.type) {
     case FF_TYPE_OPTION:
       return g_param_spec_enum(name, nick, blurb, optionType(p), p.defaultOption, flags);
@@ -222,9 +272,18 @@ double propertyDefault(const kgst::ParamEntry& p) {
   return std::clamp(double(p.defaultValue), double(p.min), double(p.max));
 }
 
+gboolean stop(GstBaseTransform* trans);
+
 gboolean start(GstBaseTransform* trans) {
   GstKeloTorvane* self = GST_KELO_TORVANE(trans);
   Private& d = *self->priv;
+  if (!classTable->error.empty()) {
+    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
+                      ("The element was registered without its FFGL plugin file: %s.", classTable->error.c_str()),
+                      ("put %s in one of %s (or its folder in $%s); GStreamer's registry then refreshes", kPluginFile,
+                       classTable->looked.c_str(), kPathVariable));
+    return FALSE;
+  }
   GST_OBJECT_LOCK(self);
   const std::string path = d.settings.pluginPath;
   GST_OBJECT_UNLOCK(self);
@@ -260,10 +319,23 @@ gboolean start(GstBaseTransform* trans) {
   }
   d.slot = std::make_unique<kgst::EffectSlot>(d.plugin);
   d.glThread.start();
+  // The context now, so a machine without one fails here, not at preroll.
+  bool made = false;
+  d.glThread.run([&] { made = d.slot->makeContext(why); });
+  if (!made) {
+    GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("%s.", why.c_str()), ("plugin %s", path.c_str()));
+    stop(trans);
+    return FALSE;
+  }
   d.restart = true;
-  d.sawData = false;
   d.warnedState = false;
   d.lastTime = GST_CLOCK_TIME_NONE;
+  d.awaitingTransform = false;
+  d.instancesMade = 0;
+  d.ended = false;
+  d.processing.reset();
+  d.toldLatency = 0;
+  GST_INFO_OBJECT(self, "started: plugin %s, headless GL context made", path.c_str());
   return TRUE;
 }
 
@@ -281,22 +353,45 @@ gboolean stop(GstBaseTransform* trans) {
     d.initialised = false;
   }
   d.plugin.unload();
+  GST_INFO_OBJECT(trans, "stopped");
   return TRUE;
 }
 
 gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
   Private& d = *GST_KELO_TORVANE(trans)->priv;
-  // The effect's history restarts after a flush, and on a new segment once
-  // frames have gone through (a seek without flushing): a new instance.
-  if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP || (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && d.sawData)) {
-    d.restart = true;
-    d.sawData = false;
+  // The effect's history restarts after a flush, or at a stream that starts
+  // after the last one ended: a new instance. A segment or stream start
+  // without either (the next clip of a concat, a non-flushing seek) keeps it
+  // and plays on at the new stream times.
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_EOS:
+      d.ended = true;
+      break;
+    case GST_EVENT_STREAM_START:
+      if (!d.ended) break;
+      [[fallthrough]];
+    case GST_EVENT_FLUSH_STOP:
+      GST_DEBUG_OBJECT(trans, "%s: the effect restarts at the next frame", GST_EVENT_TYPE_NAME(event));
+      d.restart = true;
+      d.ended = false;
+      d.lastTime = GST_CLOCK_TIME_NONE;
+      break;
+    case GST_EVENT_SEGMENT: {
+      const GstSegment* segment = nullptr;
+      gst_event_parse_segment(event, &segment);
+      GST_DEBUG_OBJECT(trans, "segment %" GST_SEGMENT_FORMAT ": the effect plays on",
+                       static_cast<void*>(const_cast<GstSegment*>(segment)));
+      break;
+    }
+    default:
+      break;
   }
   return GST_BASE_TRANSFORM_CLASS(gst_kelo_torvane_parent_class)->sink_event(trans, event);
 }
 
-gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
+gboolean setInfo(GstVideoFilter* filter, GstCaps* caps, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
   Private& d = *GST_KELO_TORVANE(filter)->priv;
+  GST_INFO_OBJECT(filter, "caps %" GST_PTR_FORMAT, static_cast<void*>(caps));
   d.layout.width = GST_VIDEO_INFO_WIDTH(in);
   d.layout.height = GST_VIDEO_INFO_HEIGHT(in);
   d.layout.order =
@@ -321,12 +416,63 @@ double bufferSeconds(GstKeloTorvane* self, GstBuffer* buffer, Private& d) {
   return double(t) / double(GST_SECOND);
 }
 
+// Before QoS may drop the buffer: its stream time, and the controlled
+// properties' values at that time, so a dropped buffer still moves them on.
+void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
+  GstKeloTorvane* self = GST_KELO_TORVANE(trans);
+  Private& d = *self->priv;
+  if (d.awaitingTransform)
+    GST_DEBUG_OBJECT(self, "the buffer at %.6f s was dropped (QoS: late)", double(d.lastTime) / double(GST_SECOND));
+  bufferSeconds(self, buffer, d);
+  gst_object_sync_values(GST_OBJECT(self), d.lastTime);
+  d.awaitingTransform = true;
+}
+
+// The latency the element adds: the property when set, else the measured figure.
+GstClockTime addedLatency(GstKeloTorvane* self) {
+  GST_OBJECT_LOCK(self);
+  const int64_t fixed = self->priv->settings.latency;
+  GST_OBJECT_UNLOCK(self);
+  return GstClockTime(fixed >= 0 ? fixed : self->priv->processing.figure());
+}
+
+// A latency query from downstream: upstream's answer plus the element's time.
+gboolean query(GstBaseTransform* trans, GstPadDirection direction, GstQuery* query) {
+  GstBaseTransformClass* parent = GST_BASE_TRANSFORM_CLASS(gst_kelo_torvane_parent_class);
+  if (direction != GST_PAD_SRC || GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) return parent->query(trans, direction, query);
+  if (!parent->query(trans, direction, query)) return FALSE;
+  GstKeloTorvane* self = GST_KELO_TORVANE(trans);
+  gboolean live = FALSE;
+  GstClockTime min = 0, max = 0;
+  gst_query_parse_latency(query, &live, &min, &max);
+  const GstClockTime ours = addedLatency(self);
+  self->priv->toldLatency = int64_t(ours);
+  GST_DEBUG_OBJECT(self, "latency: upstream %" GST_TIME_FORMAT ", the element %" GST_TIME_FORMAT, GST_TIME_ARGS(min),
+                   GST_TIME_ARGS(ours));
+  gst_query_set_latency(query, live, min + ours, GST_CLOCK_TIME_IS_VALID(max) ? max + ours : max);
+  return TRUE;
+}
+
+// After a measured frame: the pipeline told again when the figure moved.
+void measured(GstKeloTorvane* self, std::chrono::steady_clock::duration took) {
+  Private& d = *self->priv;
+  d.processing.add(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  GST_OBJECT_LOCK(self);
+  const bool fixed = d.settings.latency >= 0;
+  GST_OBJECT_UNLOCK(self);
+  const int64_t figure = d.processing.figure();
+  if (fixed || !kgst::ProcessingTime::worthTelling(figure, d.toldLatency)) return;
+  GST_DEBUG_OBJECT(self, "processing time now %" GST_TIME_FORMAT ": latency to be redistributed", GST_TIME_ARGS(figure));
+  d.toldLatency = figure;
+  gst_element_post_message(GST_ELEMENT(self), gst_message_new_latency(GST_OBJECT(self)));
+}
+
 GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, GstVideoFrame* outFrame) {
+  const auto began = std::chrono::steady_clock::now();
   GstKeloTorvane* self = GST_KELO_TORVANE(filter);
   Private& d = *self->priv;
-  const double seconds = bufferSeconds(self, inFrame->buffer, d);
-  // Controlled properties take their values at this buffer's time.
-  if (GST_CLOCK_TIME_IS_VALID(d.lastTime)) gst_object_sync_values(GST_OBJECT(self), d.lastTime);
+  d.awaitingTransform = false;
+  const double seconds = double(d.lastTime) / double(GST_SECOND);
 
   kgst::FrameJob job;
   job.seconds = seconds;
@@ -345,10 +491,11 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
   job.outLayout = job.inLayout;
   job.outLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(outFrame, 0));
 
-  bool ok = false;
+  bool ok = false, made = false;
   std::string error, stateWarning;
   d.glThread.run([&] {
     ok = d.slot->frame(job, error);
+    made = d.slot->madeInstance();
     stateWarning = d.slot->stateWarning();
   });
   if (!ok) {
@@ -360,8 +507,12 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
     d.warnedState = true;
     GST_ELEMENT_WARNING(self, LIBRARY, FAILED, ("The FFGL plugin left the GL state changed."), ("%s", stateWarning.c_str()));
   }
+  if (made)
+    GST_INFO_OBJECT(self, "plugin instance %s at %ux%u, %.6f s", d.instancesMade++ ? "made anew" : "made",
+                    job.inLayout.width, job.inLayout.height, seconds);
+  else
+    measured(self, std::chrono::steady_clock::now() - began);
   d.restart = false;
-  d.sawData = true;
   return GST_FLOW_OK;
 }
 
@@ -402,14 +553,29 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
                           "Tempo sent to the plugin with each frame, the bar phase (4 beats) following the buffer time; "
                           "0 sends none (the plugin keeps its own)",
                           0, 999, 0, GParamFlags(flags | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING)));
+  g_object_class_install_property(
+      object, PROP_LATENCY,
+      g_param_spec_int64("latency", "Latency",
+                         "Nanoseconds the element adds to a live pipeline's latency; -1 answers its measured processing "
+                         "time per frame (the slow frames of the last few seconds)",
+                         -1, G_MAXINT64, -1, GParamFlags(flags | GST_PARAM_MUTABLE_PLAYING)));
   guint id = PROP_FIRST_PARAM;
   for (const kgst::ParamEntry& p : table().params) g_object_class_install_property(object, id++, paramSpec(p));
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
-  const std::string longName = table().pluginName.empty() ? std::string("FFGL 2 plugin") : table().pluginName;
+  // Without its plugin file the element still registers, so gst-inspect-1.0
+  // says what is missing; start refuses. The registry refreshes when the file
+  // appears (the plugin's dependency).
+  const bool usable = classTable->error.empty();
+  const std::string longName = !usable ? std::string("Kelo Torvane (its plugin file cannot be used)")
+                               : table().pluginName.empty() ? std::string("FFGL 2 plugin")
+                                                            : table().pluginName;
+  const std::string description =
+      usable ? std::string("Runs the FFGL 2 effect plugin Kelo Torvane on raw RGBA or BGRA video")
+             : "No effect: " + classTable->error + ". Put " + kPluginFile + " in one of " + classTable->looked +
+                   " (or its folder in $" + kPathVariable + ")";
   gst_element_class_set_static_metadata(element, g_intern_string(longName.c_str()), "Filter/Effect/Video",
-                                        "Runs the FFGL 2 effect plugin Kelo Torvane on raw RGBA or BGRA video",
-                                        "Kelo Torvane developers");
+                                        g_intern_string(description.c_str()), "Kelo Torvane developers");
   GstCaps* caps = gst_caps_from_string(GST_VIDEO_CAPS_MAKE("{ RGBA, BGRA }"));
   gst_element_class_add_pad_template(element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
   gst_element_class_add_pad_template(element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
@@ -419,6 +585,8 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
   trans->start = start;
   trans->stop = stop;
   trans->sink_event = sinkEvent;
+  trans->before_transform = beforeTransform;
+  trans->query = query;
   trans->passthrough_on_same_caps = FALSE;
   GstVideoFilterClass* filter = GST_VIDEO_FILTER_CLASS(klass);
   filter->set_info = setInfo;
@@ -439,10 +607,14 @@ static gboolean pluginInit(GstPlugin* plugin) {
   // host's time instead of the wall clock when this is in the environment
   // (read once per process, at its first frame). Other plugins ignore it.
   g_setenv("FX_DEMO_CLOCK", "1", FALSE);
+  // The registry looks again when the plugin file appears, changes or goes,
+  // in any folder the element searches, or when the variable changes.
+  const std::string folders = folderAboveThisLibrary() + ":" + KELO_PLUGIN_INSTALL_DIR;
+  gst_plugin_add_dependency_simple(plugin, kPathVariable, folders.c_str(), kPluginFile, GST_PLUGIN_DEPENDENCY_FLAG_NONE);
   return gst_element_register(plugin, "kelotorvane", GST_RANK_NONE, GST_TYPE_KELO_TORVANE);
 }
 
 #define PACKAGE "kelotorvane"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kelotorvane,
-                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, "1.0", "Proprietary",
+                  "Runs the FFGL 2 effect plugin Kelo Torvane in GStreamer pipelines", pluginInit, KELO_VERSION, "MIT/X11",
                   "Kelo Torvane", "https://kelo-torvane.invalid/")

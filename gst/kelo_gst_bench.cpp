@@ -6,6 +6,14 @@
 // to its GL thread) shows as a ratio to the plugin's frame.
 //
 //   kelo_gst_bench [--size 1280x720] [--frames 24] [--runs 3] [--set name=value]...
+//   kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--set name=value]...
+//
+// --live runs a live 30 fps source through a leaky queue and the element into
+// a synchronising sink for that long and prints the frames the sink rendered
+// and dropped, the latency the pipeline settled on (with the sink's
+// processing-deadline, --deadline, 20 ms by default; it drops a buffer later
+// than 20 ms, as video sinks do), and how late buffers
+// reached the sink (the lateness of the last second against the worst).
 //
 // Times: process CPU time and wall clock per frame, from the second frame to
 // the last (the first carries the instance's program compiles); min and
@@ -42,6 +50,9 @@ Clocks now() {
 
 struct Options {
   int width = 1280, height = 720, frames = 24, runs = 3;
+  double live = 0;  // seconds of the live run; 0: the frame timing
+  double deadline = 20;  // the sink's processing-deadline, ms
+  bool qos = true;
   std::vector<std::string> sets;  // name=value, as on a gst-launch line
 };
 
@@ -77,9 +88,12 @@ GstPadProbeReturn markBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
-bool elementFrame(const Options& o, Clocks& perFrame) {
-  std::string line = sourceLine(o) + " ! kelotorvane name=fx";
-  for (const std::string& s : o.sets) line += " " + s;
+// With `element` false the source alone, into the same sink (what the
+// source and the sink cost, to take away from the element's figure).
+bool elementFrame(const Options& o, Clocks& perFrame, bool element = true) {
+  std::string line = sourceLine(o) + (element ? " ! kelotorvane name=fx" : " ! identity name=fx");
+  for (const std::string& s : o.sets)
+    if (element) line += " " + s;
   line += " ! fakesink sync=false";
   GError* err = nullptr;
   GstElement* pipeline = gst_parse_launch(line.c_str(), &err);
@@ -156,6 +170,85 @@ bool hostFrames(const Options& o, const std::vector<std::vector<uint8_t>>& frame
   return true;
 }
 
+// How late buffers reach the sink: its clock's running time on arrival
+// against the buffer's running time plus the pipeline's latency.
+struct Lateness {
+  GstElement* pipeline = nullptr;
+  GstElement* sink = nullptr;
+  double worst = -1e9;
+  std::vector<std::pair<double, double>> seen;  // (running time, lateness), seconds
+};
+GstPadProbeReturn onArrival(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* l = static_cast<Lateness*>(data);
+  GstClock* clock = gst_element_get_clock(l->pipeline);
+  if (!clock) return GST_PAD_PROBE_OK;
+  const double now = double(gst_clock_get_time(clock) - gst_element_get_base_time(l->pipeline)) / GST_SECOND;
+  gst_object_unref(clock);
+  GstClockTime latency = 0, deadline = 0;
+  g_object_get(l->sink, "processing-deadline", &deadline, nullptr);
+  GstQuery* query = gst_query_new_latency();
+  if (gst_element_query(l->sink, query)) gst_query_parse_latency(query, nullptr, &latency, nullptr);
+  gst_query_unref(query);
+  const double due = double(GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)) + latency + deadline) / GST_SECOND;
+  l->worst = std::max(l->worst, now - due);
+  l->seen.emplace_back(now, now - due);
+  return GST_PAD_PROBE_OK;
+}
+
+int liveRun(const Options& o) {
+  std::string line = "videotestsrc is-live=true pattern=ball ! video/x-raw,format=RGBA,width=" + std::to_string(o.width) +
+                     ",height=" + std::to_string(o.height) +
+                     ",framerate=30/1 ! queue leaky=downstream max-size-buffers=1 ! kelotorvane name=fx";
+  for (const std::string& s : o.sets) line += " " + s;
+  line += std::string(" ! fakesink name=sink sync=true max-lateness=20000000 qos=") + (o.qos ? "true" : "false") +
+          " processing-deadline=" + std::to_string(int64_t(o.deadline * 1e6));
+  GstElement* pipeline = gst_parse_launch(line.c_str(), nullptr);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+  Lateness lateness;
+  lateness.pipeline = pipeline;
+  lateness.sink = sink;
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onArrival, &lateness, nullptr);
+  gst_object_unref(pad);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  const Clocks start = now();
+  while (now().wall - start.wall < o.live) {
+    if (GstMessage* m = gst_bus_timed_pop(bus, GST_SECOND / 10)) {
+      if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_LATENCY) gst_bin_recalculate_latency(GST_BIN(pipeline));
+      if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
+        std::fprintf(stderr, "kelo_gst_bench: an error while live\n");
+        return 1;
+      }
+      gst_message_unref(m);
+    }
+  }
+  GstStructure* stats = nullptr;
+  g_object_get(sink, "stats", &stats, nullptr);
+  guint64 rendered = 0, dropped = 0;
+  gst_structure_get_uint64(stats, "rendered", &rendered);
+  gst_structure_get_uint64(stats, "dropped", &dropped);
+  gst_structure_free(stats);
+  GstQuery* query = gst_query_new_latency();
+  GstClockTime min = 0;
+  if (gst_element_query(pipeline, query)) gst_query_parse_latency(query, nullptr, &min, nullptr);
+  gst_query_unref(query);
+  const double latency = double(min) / GST_SECOND;
+  const double elapsed = now().wall - start.wall;
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  double lastSecond = -1e9;
+  for (const auto& [at, late] : lateness.seen)
+    if (at > lateness.seen.back().first - 1) lastSecond = std::max(lastSecond, late);
+  std::printf("live %dx%d for %.1f s (qos %s): sink rendered %llu, dropped %llu (%.1f fps rendered); latency %.0f ms; "
+              "lateness at the sink: last second %.0f ms, worst %.0f ms\n",
+              o.width, o.height, elapsed, o.qos ? "on" : "off", (unsigned long long)rendered, (unsigned long long)dropped,
+              double(rendered) / elapsed, latency * 1e3, lastSecond * 1e3, lateness.worst * 1e3);
+  gst_object_unref(bus);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return 0;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -179,8 +272,12 @@ int main(int argc, char** argv) {
     else if (a == "--frames" && i + 1 < argc) o.frames = std::max(3, std::atoi(argv[++i]));
     else if (a == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--set" && i + 1 < argc) o.sets.push_back(argv[++i]);
+    else if (a == "--live" && i + 1 < argc) o.live = std::atof(argv[++i]);
+    else if (a == "--qos" && i + 1 < argc) o.qos = std::atoi(argv[++i]) != 0;
+    else if (a == "--deadline" && i + 1 < argc) o.deadline = std::atof(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: kelo_gst_bench [--size WxH] [--frames N] [--runs N] [--set name=value]...\n");
+      std::fprintf(stderr, "usage: kelo_gst_bench [--size WxH] [--frames N] [--runs N] [--set name=value]...\n"
+                           "       kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--set name=value]...\n");
       return 2;
     }
   }
@@ -189,19 +286,21 @@ int main(int argc, char** argv) {
   const char* old = std::getenv("GST_PLUGIN_PATH");
   setenv("GST_PLUGIN_PATH", (std::string(KELO_GST_PLUGIN_DIR) + (old ? std::string(":") + old : std::string())).c_str(), 1);
   gst_init(&argc, &argv);
+  if (o.live > 0) return liveRun(o);
   std::printf("kelo_gst_bench: %dx%d, %d frames a run, %d runs, 2..%d timed\n", o.width, o.height, o.frames, o.runs,
               o.frames);
 
-  std::vector<Clocks> element, loop, alone;
+  std::vector<Clocks> element, source, loop, alone;
   for (int r = 0; r < o.runs; ++r) {
-    Clocks c;
-    if (!elementFrame(o, c)) return 1;
+    Clocks c, s;
+    if (!elementFrame(o, c) || !elementFrame(o, s, false)) return 1;
     element.push_back(c);
+    source.push_back(s);
   }
   const auto frames = sourceFrames(o);
   host::GLContext context;
   host::PluginLibrary plugin;
-  if (!context.create() || !plugin.load(std::string(KELO_GST_PLUGIN_DIR) + "/KeloTorvane.so")) {
+  if (!context.create() || !plugin.load(KELO_PLUGIN_FILE)) {
     std::fprintf(stderr, "kelo_gst_bench: no context or plugin: %s %s\n", context.error().c_str(), plugin.error().c_str());
     return 1;
   }
@@ -212,15 +311,21 @@ int main(int argc, char** argv) {
     alone.push_back(b);
   }
   printRow("element (videotestsrc ! fx ! fakesink)", element);
+  printRow("source and sink alone", source);
   printRow("kelo_render's loop, host library", loop);
   printRow("plugin frame alone", alone);
-  std::vector<double> ew, ec, pw, pc;
+  std::vector<double> ew, ec, sw, sc, pw, pc;
   for (const Clocks& c : element) ew.push_back(c.wall), ec.push_back(c.cpu);
+  for (const Clocks& c : source) sw.push_back(c.wall), sc.push_back(c.cpu);
   for (const Clocks& c : alone) pw.push_back(c.wall), pc.push_back(c.cpu);
   std::printf("element overhead per frame (median element - median plugin frame): wall %.2f ms = %.3f of the plugin's frame, "
               "cpu %.2f ms = %.3f\n",
               (median(ew) - median(pw)) * 1e3, (median(ew) - median(pw)) / median(pw), (median(ec) - median(pc)) * 1e3,
               (median(ec) - median(pc)) / median(pc));
+  const double ownWall = median(ew) - median(sw) - median(pw), ownCpu = median(ec) - median(sc) - median(pc);
+  std::printf("the element's own work (median element - median source and sink - median plugin frame): wall %.2f ms = %.3f "
+              "of the plugin's frame, cpu %.2f ms = %.3f\n",
+              ownWall * 1e3, ownWall / median(pw), ownCpu * 1e3, ownCpu / median(pc));
   context.destroy();
   gst_deinit();
   return 0;

@@ -8,10 +8,28 @@ struct Channels {
   int r, b;
 };
 Channels channels(ChannelOrder order) { return order == ChannelOrder::RGBA ? Channels{0, 2} : Channels{2, 0}; }
+
+// Both conversions as tables by alpha and colour, made once: a lookup per
+// channel instead of a division (the same bytes as the formulas).
+struct AlphaTables {
+  uint8_t premultiplied[256][256], straight[256][256];
+  AlphaTables() {
+    for (unsigned a = 0; a < 256; ++a)
+      for (unsigned c = 0; c < 256; ++c) {
+        premultiplied[a][c] = kgst::premultiplied(c, a);
+        straight[a][c] = kgst::straight(c, a);
+      }
+  }
+};
+const AlphaTables& tables() {
+  static const AlphaTables t;
+  return t;
+}
 }  // namespace
 
 void toPlugin(const uint8_t* rows, const StreamLayout& layout, std::vector<uint8_t>& pixels) {
   const Channels ch = channels(layout.order);
+  const AlphaTables& t = tables();
   const size_t w = layout.width, h = layout.height;
   pixels.resize(w * h * 4);
   for (size_t y = 0; y < h; ++y) {
@@ -20,9 +38,10 @@ void toPlugin(const uint8_t* rows, const StreamLayout& layout, std::vector<uint8
     for (size_t x = 0; x < w; ++x, src += 4, dst += 4) {
       const unsigned a = src[3];
       if (layout.alpha == AlphaMode::Straight) {
-        dst[0] = premultiplied(src[ch.r], a);
-        dst[1] = premultiplied(src[1], a);
-        dst[2] = premultiplied(src[ch.b], a);
+        const uint8_t* byAlpha = t.premultiplied[a];
+        dst[0] = byAlpha[src[ch.r]];
+        dst[1] = byAlpha[src[1]];
+        dst[2] = byAlpha[src[ch.b]];
       } else {
         dst[0] = src[ch.r];
         dst[1] = src[1];
@@ -35,6 +54,7 @@ void toPlugin(const uint8_t* rows, const StreamLayout& layout, std::vector<uint8
 
 void fromPlugin(const std::vector<uint8_t>& pixels, const StreamLayout& layout, uint8_t* rows) {
   const Channels ch = channels(layout.order);
+  const AlphaTables& t = tables();
   const size_t w = layout.width, h = layout.height;
   for (size_t y = 0; y < h; ++y) {
     const uint8_t* src = pixels.data() + (h - 1 - y) * w * 4;
@@ -42,9 +62,10 @@ void fromPlugin(const std::vector<uint8_t>& pixels, const StreamLayout& layout, 
     for (size_t x = 0; x < w; ++x, src += 4, dst += 4) {
       const unsigned a = src[3];
       if (layout.alpha == AlphaMode::Straight) {
-        dst[ch.r] = straight(src[0], a);
-        dst[1] = straight(src[1], a);
-        dst[ch.b] = straight(src[2], a);
+        const uint8_t* byAlpha = t.straight[a];
+        dst[ch.r] = byAlpha[src[0]];
+        dst[1] = byAlpha[src[1]];
+        dst[ch.b] = byAlpha[src[2]];
       } else {
         dst[ch.r] = src[0];
         dst[1] = src[1];

@@ -35,6 +35,27 @@ void InputTexture::upload(uint32_t width, uint32_t height, const std::vector<uin
   glBindTexture(GL_TEXTURE_2D, GLuint(prev));
 }
 
+void InputTexture::update(uint32_t width, uint32_t height, const uint8_t* pixels) {
+  const bool remake = !tex_ || width != hw_ || height != hh_;
+  w_ = hw_ = width;
+  h_ = hh_ = height;
+  if (!tex_) glGenTextures(1, &tex_);
+  GLint prev = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  if (remake) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w_), GLsizei(h_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w_), GLsizei(h_), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, GLuint(prev));
+}
+
 void InputTexture::release() {
   if (tex_) glDeleteTextures(1, &tex_);
   tex_ = 0;
@@ -83,14 +104,18 @@ void HostFramebuffer::clear(float r, float g, float b, float a) {
 
 std::vector<uint8_t> HostFramebuffer::read() const {
   std::vector<uint8_t> out(size_t(w_) * h_ * 4);
+  readInto(out.data());
+  return out;
+}
+
+void HostFramebuffer::readInto(uint8_t* out) const {
   GLint prev = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  glReadPixels(0, 0, GLsizei(w_), GLsizei(h_), GL_RGBA, GL_UNSIGNED_BYTE, out);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(prev));
-  return out;
 }
 
 std::vector<float> HostFramebuffer::readFloat() const {

@@ -19,6 +19,9 @@ class InputTexture {
   // pixels: width*height RGBA8, premultiplied, bottom row first.
   void upload(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels, uint32_t hardwareWidth = 0,
               uint32_t hardwareHeight = 0, uint32_t padding = 0xFF00FFFFu);
+  // The same without padding, for a host that uploads every frame: the
+  // storage is made when the size changes and then updated in place.
+  void update(uint32_t width, uint32_t height, const uint8_t* pixels);
   void release();
   unsigned handle() const { return tex_; }
   uint32_t width() const { return w_; }
@@ -48,6 +51,9 @@ class HostFramebuffer {
   uint32_t height() const { return h_; }
   // Reads the whole colour buffer, RGBA8, bottom row first.
   std::vector<uint8_t> read() const;
+  // The same into `out` (width * height * 4 bytes), for a host that reads
+  // every frame into memory it keeps.
+  void readInto(uint8_t* out) const;
   // The same as floats, exactly as stored (RGBA32F keeps what was drawn).
   std::vector<float> readFloat() const;
 

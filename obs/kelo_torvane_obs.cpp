@@ -19,7 +19,8 @@ bool obs_module_load(void) {
   // time), not the wall clock; read by the plugin once, when it is loaded.
   setenv("FX_DEMO_CLOCK", "1", 0);
   const kobs::PluginFileChoice choice =
-      kobs::choosePluginFile(std::getenv(kobs::kPluginEnv), kobs::thisModuleDir(), KELO_PLUGIN_INSTALL_DIR);
+      kobs::choosePluginFile(std::getenv(kobs::kPluginEnv), std::getenv(kobs::kPluginPathEnv), kobs::thisModuleDir(),
+                             KELO_PLUGIN_INSTALL_DIR);
   kobs::pluginFile().load(choice.path, choice.how);
   static const obs_source_info info = kobs::filterInfo();
   obs_register_source(&info);

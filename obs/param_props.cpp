@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "host/param_words.h"
 
 namespace kobs {
 
@@ -19,6 +22,8 @@ std::string number(float v) {
 
 std::vector<Param> readParams(const host::PluginLibrary& plugin, std::string& error) {
   std::vector<Param> out;
+  std::string pluginName;
+  if (const FFPluginInfoRecord* info = plugin.info()) pluginName.assign(info->name, strnlen(info->name, sizeof info->name));
   const uint32_t count = plugin.numParameters();
   if (count == FF_FAIL || count > 1024) {
     error = "the plugin does not give its parameter count";
@@ -31,6 +36,7 @@ std::vector<Param> readParams(const host::PluginLibrary& plugin, std::string& er
     p.words = plugin.parameterDisplayName(i);
     if (p.words.empty()) p.words = p.key;
     p.type = plugin.parameterType(i);
+    p.what = host::parameterWords(pluginName, p.key);
     if (p.key.empty()) {
       error = "parameter " + std::to_string(i) + " has no name";
       return {};
@@ -61,13 +67,16 @@ std::vector<Param> readParams(const host::PluginLibrary& plugin, std::string& er
 }
 
 std::string tooltip(const Param& p) {
+  std::string range;
   if (p.isOption()) {
-    std::string s;
-    for (const std::string& l : p.labels) s += (s.empty() ? "" : " | ") + l;
-    return s + " (default " + p.labels[size_t(p.defaultOption)] + ")";
+    for (const std::string& l : p.labels) range += (range.empty() ? "" : " | ") + l;
+    range += " (default " + p.labels[size_t(p.defaultOption)] + ")";
+  } else if (p.isSwitch()) {
+    range = std::string("on | off (default ") + (p.defaultValue > 0.5f ? "on" : "off") + ")";
+  } else {
+    range = number(p.min) + " to " + number(p.max) + " (default " + number(p.defaultValue) + ")";
   }
-  if (p.isSwitch()) return std::string("on | off (default ") + (p.defaultValue > 0.5f ? "on" : "off") + ")";
-  return number(p.min) + " to " + number(p.max) + " (default " + number(p.defaultValue) + ")";
+  return p.what.empty() ? range : p.what + ".\n" + range;
 }
 
 void addProperties(obs_properties_t* props, const std::vector<Param>& params) {

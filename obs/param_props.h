@@ -18,6 +18,7 @@ struct Param {
   uint32_t index = 0;
   std::string key;    // the plugin's name ("Render_Scale"): the settings key
   std::string words;  // its display name ("Render Scale"), else its name
+  std::string what;   // what it does (host::parameterWords), empty if unknown
   uint32_t type = 0;  // FF_TYPE_*
   float min = 0, max = 1, defaultValue = 0;
   std::vector<std::string> labels;  // option parameters: the labels...
@@ -34,8 +35,9 @@ struct Param {
 // not answer its table.
 std::vector<Param> readParams(const host::PluginLibrary& plugin, std::string& error);
 
-// "3 to 40 (default 6)", "Fire | Blue | Toxic | Purple (default Fire)": the
-// property's tooltip.
+// The property's tooltip: what the parameter does (the words kelo_render
+// --list-params prints), then "3 to 40 (default 6)" or
+// "Fire | Blue | Toxic | Purple (default Fire)".
 std::string tooltip(const Param& p);
 
 void addProperties(obs_properties_t* props, const std::vector<Param>& params);

@@ -10,8 +10,15 @@ bool exists(const std::string& path) { return !path.empty() && access(path.c_str
 std::string inFolder(const std::string& dir) { return dir.empty() ? std::string() : dir + "/" + kPluginFileName; }
 }  // namespace
 
-PluginFileChoice choosePluginFile(const char* env, const std::string& moduleDir, const std::string& installDir) {
-  if (env && *env) return {env, "from KELO_TORVANE_PLUGIN"};
+PluginFileChoice choosePluginFile(const char* file, const char* folders, const std::string& moduleDir,
+                                  const std::string& installDir) {
+  if (file && *file) return {file, "from KELO_TORVANE_PLUGIN"};
+  for (std::string rest = folders ? folders : ""; !rest.empty();) {
+    const size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    if (exists(inFolder(folder))) return {inFolder(folder), "from KELO_TORVANE_PLUGIN_PATH"};
+  }
   if (exists(inFolder(moduleDir))) return {inFolder(moduleDir), "beside the module"};
   if (exists(inFolder(installDir))) return {inFolder(installDir), "installed"};
   return {moduleDir.empty() ? inFolder(installDir) : inFolder(moduleDir), "beside the module"};

@@ -15,7 +15,7 @@ const ffgl::PluginRegistration kRegistration(createTorvane,
                                                  "Kelo Torvane",  // display name
                                                  FF_EFFECT,
                                                  2, 1,  // FFGL API 2.1
-                                                 1, 0,  // plugin version 1.0
+                                                 KELO_VERSION_MAJOR, KELO_VERSION_MINOR,  // the release's version
                                                  "",    // description
                                                  "",    // about
                                              });

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a fresh Debian 12 machine.
 # Idempotent: packages already present are skipped, the GLEW source is fetched once.
+# With --runtime, only what the installed programs (the plugin file, the
+# GStreamer element, kelo_render, kelo_bench) need to run: no compilers, Wine
+# or test tools.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+profile=full
+case "${1:-}" in
+  "") ;;
+  --runtime) profile=runtime ;;
+  *) echo "usage: scripts/setup.sh [--runtime]" >&2; exit 2 ;;
+esac
 
 packages=(
   build-essential cmake pkg-config ccache
@@ -16,6 +25,13 @@ packages=(
   gstreamer1.0-plugins-base
   obs-studio libobs-dev libx11-dev
 )
+# What the installed programs load, draw with and call at run time.
+runtime_packages=(
+  libglew2.2 libegl1 libopengl0 libegl-mesa0 libgl1-mesa-dri libstb0
+  libgstreamer1.0-0 libgstreamer-plugins-base1.0-0 gstreamer1.0-tools gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good ffmpeg fonts-dejavu-core
+)
+[ "$profile" = runtime ] && packages=("${runtime_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -29,4 +45,4 @@ fi
 
 # GLEW 2.2.0 source for the static Windows build, from Debian's source archive,
 # through a private sources list so /etc/apt stays untouched.
-"$here/scripts/fetch-glew.sh"
+[ "$profile" = runtime ] || "$here/scripts/fetch-glew.sh"

@@ -2,7 +2,8 @@
 # The one command for a fresh machine: installs what is missing, builds both
 # plugin binaries, runs every test: the Linux tests, the Linux tests again
 # under ASan, UBSan and LSan (KELO_SANITIZERS=0 leaves them out), then the
-# Windows tests against the DLL under Wine.
+# Windows tests against the DLL under Wine, then the release packages: made,
+# installed, used and removed (KELO_PACKAGES=0 leaves them out).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
@@ -17,4 +18,11 @@ fi
 started=$(date +%s)
 ctest --test-dir "$here/build/windows" --output-on-failure -j "$jobs" || status=1
 echo "Windows tests under Wine: $(($(date +%s) - started)) s"
+# The release packages, made and checked as a user installs them (needs root
+# or sudo; KELO_PACKAGES=0 leaves this stage out).
+if [ "${KELO_PACKAGES:-1}" != "0" ]; then
+  started=$(date +%s)
+  { "$here/scripts/package.sh" && "$here/scripts/test-package.sh"; } || status=1
+  echo "Packages made and checked: $(($(date +%s) - started)) s"
+fi
 exit "$status"

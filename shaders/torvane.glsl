@@ -160,6 +160,20 @@ float fxSlotSize(int layer);
 vec2 fxSlotDrift(int layer);
 vec4 fxSlotValue(int layer, vec2 sid);
 
+// 1 where a position lies in the dark line at the lower edge of its cell
+// along one axis, else 0. fl is the position's fraction across its cell
+// (index `cell`), pitch the cell's side in pixels of the picture being drawn
+// and width the line's width in cells. The line starts at the cell's edge
+// snapped to a pixel boundary (a pixel belongs to the cell its centre lies
+// in), and so does the next cell's, which may lie just below the position.
+float gapLine(float fl, float cell, float pitch, float width)
+{
+	float edge = cell * pitch;
+	float here = fl + (edge - ceil(edge - 0.5)) / pitch;
+	float next = fl - 1.0 + (edge + pitch - ceil(edge + pitch - 0.5)) / pitch;
+	return ((here >= 0.0 && here < width) || (next >= 0.0 && next < width)) ? 1.0 : 0.0;
+}
+
 void main()
 {
 	SETUP
@@ -173,9 +187,19 @@ void main()
 	vec4 cell = cellValue(cid);
 #endif
 
-	// Dark line along each cell's left and bottom edge.
+	// Dark line along each cell's left and bottom edge, 8 % of the cell. A
+	// pitch of whole pixels keeps that band as it is: its edges lie on pixel
+	// boundaries, so the same rows of every cell fall in it. At any other
+	// pitch a band narrower than a pixel, or one that starts mid-pixel, would
+	// catch one cell's row and miss the next (or every row, when the centres
+	// sit on the edges): there the line is the cell's first round(0.08 x
+	// pitch) pixels, halves down, none below a 6.25-pixel pitch.
 	vec2 fl = fract(P / cs);
-	float gap = (fl.x >= 0.08 && fl.y >= 0.08) ? 1.0 : 0.0;
+	float pitch = cs * max(resolution.y, 1.0);
+	bool whole = abs(pitch - round(pitch)) < 1e-3 && round(pitch) >= 1.0;
+	pitch = whole ? round(pitch) : pitch;
+	float width = whole ? 0.08 : ceil(0.08 * pitch - 0.5) / pitch;
+	float gap = 1.0 - max(gapLine(fl.x, cid.x, pitch, width), gapLine(fl.y, cid.y, pitch, width));
 
 	vec3 col = cell.rgb * gap;
 	float aa = cell.a;

@@ -48,6 +48,7 @@
 #include "tools/copy_pass.h"
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/params.h"
+#include "tools/kelo_render/renderer.h"
 #include "tools/bench_clock.h"
 #include "tools/pass_time_lines.h"
 
@@ -729,7 +730,7 @@ void printDebrisSwitch(const host::PluginLibrary& lib, int runs) {
 // ---- end main table and CPU split --------------------------------------------
 
 struct BenchOptions {
-  std::string plugin = KELO_DEFAULT_PLUGIN;
+  std::string plugin = render::defaultPluginPath();  // the installed one, else the build tree's
   int frames = kWindow;
   int runs = 3;
   bool split = false;
@@ -781,6 +782,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
   app.add_flag("--debris-switch", o.debrisSwitch,
                "only the moment the debris turns on: instantiation, the longest frame after the switch, the frame "
                "pieces show");
+  app.set_version_flag("--version", "kelo_bench " KELO_VERSION);
   try {
     app.parse(argc, argv);
     if (!sizes.empty()) o.sizes = parseSizes(sizes);
@@ -790,6 +792,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
     o.scopeColumns = !noScope;
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << "kelo_bench " KELO_VERSION "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "kelo_bench: error: %s (kelo_bench --help lists the options)\n", e.what());

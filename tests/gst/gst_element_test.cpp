@@ -3,12 +3,15 @@
 // the same inputs then go through the plugin on the host library, converted
 // as kelo_render converts (its image_io), at the buffers' times, and each
 // output the element gave must be the reference's bytes exactly.
+#include <unistd.h>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "host/host_session.h"
+#include "host/param_words.h"
 #include "tests/support/gl_test_env.h"
 #include "tools/kelo_render/automation.h"
 #include "tools/kelo_render/image_io.h"
@@ -163,12 +167,19 @@ class Reference {
   Reference(const host::PluginLibrary& lib, bool premultipliedStream, double bpm, std::vector<PluginSetting> settings)
       : lib_(lib), premultiplied_(premultipliedStream), bpm_(bpm), settings_(std::move(settings)) {}
 
-  // Bytes the element should give for `in`, fed in order.
+  // Bytes the element should give for `in`, fed in order: a new instance at
+  // each flush, the buffer's timestamp as the host time.
   std::vector<uint8_t> frame(const Frame& in, std::vector<PluginSetting> changes) {
-    if (!session_ || in.generation != generation_) {
+    const bool restart = in.generation != generation_;
+    generation_ = in.generation;
+    return frameAt(in, double(in.pts) / double(GST_SECOND), restart, std::move(changes));
+  }
+
+  // The same with the host time and the restarts given.
+  std::vector<uint8_t> frameAt(const Frame& in, double seconds, bool restart, std::vector<PluginSetting> changes = {}) {
+    if (!session_ || restart) {
       session_ = std::make_unique<host::HostSession>(lib_);
       EXPECT_TRUE(session_->open(in.width, in.height));
-      generation_ = in.generation;
       for (const PluginSetting& s : settings_) apply(s);
     } else if (session_->output().width() != in.width || session_->output().height() != in.height) {
       EXPECT_EQ(session_->resize(in.width, in.height), FF_SUCCESS);
@@ -177,7 +188,6 @@ class Reference {
       apply(s);
       settings_.push_back(s);  // a later restart keeps it
     }
-    const double seconds = double(in.pts) / double(GST_SECOND);
     if (bpm_ > 0) {
       EXPECT_EQ(lib_.setBeat(session_->instance(), float(bpm_), render::barPhase(seconds, bpm_)), FF_SUCCESS);
     }
@@ -386,9 +396,10 @@ TEST_F(GstElementTest, FollowsASizeChangeMidStreamAsAHostResizes) {
 // A flushing seek back to the start: the effect's history restarts, so the
 // first frame after it is the very first frame again, and every frame on
 // both sides is the reference's (which makes a new instance at the flush).
+// The motion reveal reads its own history, so a kept one would show.
 TEST_F(GstElementTest, AFlushRestartsTheEffectsHistory) {
   Pipeline p("videotestsrc num-buffers=12 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
-             "kelotorvane name=fx ! appsink name=out sync=false max-buffers=1");
+             "kelotorvane name=fx motion-mode=motion ! appsink name=out sync=false max-buffers=1");
   GstElement* sink = p.byName("out");
   gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
   for (int i = 0; i < 5; ++i) {
@@ -412,8 +423,211 @@ TEST_F(GstElementTest, AFlushRestartsTheEffectsHistory) {
   ASSERT_TRUE(firstBefore && firstAfter);
   EXPECT_EQ(firstBefore->pts, firstAfter->pts);
   EXPECT_TRUE(firstBefore->bytes == firstAfter->bytes);
-  Reference ref(lib_, false, 0, {});
+  Reference ref(lib_, false, 0, {{"Motion_Mode", "Motion"}});
   EXPECT_EQ(compareWithReference(rec, ref, {}, "flush"), rec.outputs.size());
+}
+
+// ---- segments and times -------------------------------------------------------
+
+// A clip of `frames` RGBA frames from an appsrc, each an appsrc sample: with
+// `segment` set, the samples carry it and appsrc sends it (without a flush)
+// when it differs from the last one.
+struct Clip {
+  int frames;
+  bool timestamps;          // PTS and duration set, else neither
+  GstClockTime segmentTime;  // the segment's start and stream time (NONE: the default segment)
+};
+
+struct SegmentCase {
+  const char* name;
+  const char* source;  // a pipeline up to the element, or "appsrc" for `clips`
+  std::vector<Clip> clips;
+  std::vector<double> seconds;  // the host time each frame must be given
+  std::vector<int> restarts;    // the frames at which a new instance begins
+  bool baseAfterStart;          // a segment whose base is not 0 must reach the element
+};
+
+// Caps of the appsrc clips: 64x36 RGBA at 25 frames per second.
+constexpr int kClipFps = 25;
+
+void pushClips(GstElement* src, const std::vector<Clip>& clips) {
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", "width", G_TYPE_INT, 64, "height",
+                                      G_TYPE_INT, 36, "framerate", GST_TYPE_FRACTION, kClipFps, 1, nullptr);
+  int n = 0;
+  for (const Clip& clip : clips) {
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    if (GST_CLOCK_TIME_IS_VALID(clip.segmentTime)) segment.start = segment.time = segment.position = clip.segmentTime;
+    for (int i = 0; i < clip.frames; ++i, ++n) {
+      std::vector<uint8_t> px = pattern(64, 36, n);
+      GstBuffer* buffer = gst_buffer_new_memdup(px.data(), px.size());
+      if (clip.timestamps) {
+        GST_BUFFER_PTS(buffer) = segment.start + gst_util_uint64_scale(GST_SECOND, guint64(i), kClipFps);
+        GST_BUFFER_DURATION(buffer) = GST_SECOND / kClipFps;
+      }
+      GstSample* sample = gst_sample_new(buffer, caps, &segment, nullptr);
+      gst_buffer_unref(buffer);
+      EXPECT_EQ(gst_app_src_push_sample(GST_APP_SRC(src), sample), GST_FLOW_OK);
+      gst_sample_unref(sample);
+    }
+  }
+  gst_caps_unref(caps);
+  gst_app_src_end_of_stream(GST_APP_SRC(src));
+}
+
+GstPadProbeReturn onSegment(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    static_cast<std::vector<GstClockTime>*>(data)->push_back(segment->base);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// The effect keeps its history across a segment that comes without a flush
+// and plays on at the buffers' stream times (stepping by the frame duration
+// when buffers carry none); the reference restarts only where the case says.
+// Scope on Person with the input's alpha as the mask: the mask's smoothing
+// over time makes every frame depend on the ones before it.
+TEST_F(GstElementTest, SegmentsWithoutAFlushKeepTheHistoryAtStreamTime) {
+  const double f = 1.0 / kClipFps, v = 1.0 / 30;
+  const SegmentCase cases[] = {
+      {"concat of two clips (the second segment's base is not 0)",
+       "concat name=c ! queue max-size-buffers=1 ", {}, {0, v, 2 * v, 0, v, 2 * v}, {0}, true},
+      {"buffers without timestamps step by the frame duration", "appsrc", {{4, false, GST_CLOCK_TIME_NONE}},
+       {0, f, 2 * f, 3 * f}, {0}, false},
+      {"a segment without a flush jumps to a later stream time", "appsrc",
+       {{3, true, GST_CLOCK_TIME_NONE}, {2, true, 10 * GST_SECOND}}, {0, f, 2 * f, 10, 10 + f}, {0}, false},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool app = std::string(c.source) == "appsrc";
+    const std::string clip =
+        "videotestsrc num-buffers=3 pattern=ball background-color=0x60203040 ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1";
+    const std::string source = app ? "appsrc name=src format=time handle-segment-change=true " : c.source;
+    const std::string tail = app ? "" : " " + clip + " ! c. " + clip + " ! c.";
+    Pipeline p(source + " ! kelotorvane name=fx scope=person motion-mode=motion ! appsink name=out sync=false" + tail);
+    ASSERT_NE(p.fx, nullptr);
+    std::vector<GstClockTime> bases;
+    GstPad* pad = gst_element_get_static_pad(p.fx, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onSegment, &bases, nullptr);
+    gst_object_unref(pad);
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    if (app) {
+      GstElement* src = p.byName("src");
+      pushClips(src, c.clips);
+      gst_object_unref(src);
+    }
+    GstElement* sink = p.byName("out");
+    while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) gst_sample_unref(s);
+    gst_object_unref(sink);
+    EXPECT_EQ(p.finish(), "");
+    ASSERT_EQ(p.rec->inputs.size(), c.seconds.size());
+    ASSERT_EQ(p.rec->outputs.size(), c.seconds.size());
+    bool baseAfterStart = false;
+    for (size_t i = 1; i < bases.size(); ++i) baseAfterStart = baseAfterStart || bases[i] > 0;
+    EXPECT_EQ(baseAfterStart, c.baseAfterStart) << bases.size() << " segments";
+    Reference ref(lib_, false, 0, {{"Scope", "Person"}, {"Motion_Mode", "Motion"}});
+    for (size_t i = 0; i < c.seconds.size(); ++i) {
+      const bool restart = std::find(c.restarts.begin(), c.restarts.end(), int(i)) != c.restarts.end();
+      const std::vector<uint8_t> expected = ref.frameAt(p.rec->inputs[i], c.seconds[i], restart);
+      size_t differing = 0;
+      for (size_t b = 0; b < expected.size() && b < p.rec->outputs[i].bytes.size(); ++b) differing += expected[b] != p.rec->outputs[i].bytes[b];
+      EXPECT_EQ(differing, 0u) << "frame " << i << " differs from the plugin's frame at " << c.seconds[i] << " s"
+                               << (restart ? " on a new instance" : " on the same instance");
+    }
+  }
+}
+
+// ---- live ---------------------------------------------------------------------
+
+// Steady-clock seconds at which each buffer entered and left the element.
+struct Passage {
+  std::mutex mutex;
+  std::vector<double> in, out;
+};
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+GstPadProbeReturn onEnter(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* p = static_cast<Passage*>(data);
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->in.push_back(steadySeconds());
+  return GST_PAD_PROBE_OK;
+}
+GstPadProbeReturn onLeave(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* p = static_cast<Passage*>(data);
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->out.push_back(steadySeconds());
+  return GST_PAD_PROBE_OK;
+}
+
+GstClockTime minLatency(GstPad* pad, bool peer) {
+  GstQuery* query = gst_query_new_latency();
+  GstClockTime min = GST_CLOCK_TIME_NONE;
+  if (peer ? gst_pad_peer_query(pad, query) : gst_pad_query(pad, query)) gst_query_parse_latency(query, nullptr, &min, nullptr);
+  gst_query_unref(query);
+  return min;
+}
+
+// A live source: the element answers the latency query with upstream's
+// latency plus its own time per frame: the `latency` property when set,
+// else its measured figure, which lies within the times buffers took through
+// it after the first frame (which makes the instance), and which it tells
+// the pipeline about with a latency message.
+TEST_F(GstElementTest, AnswersTheLatencyQueryWithItsProcessingTime) {
+  struct LatencyCase {
+    const char* name;
+    int64_t property;  // ns; -1: measured
+  };
+  for (const LatencyCase& c : {LatencyCase{"measured", -1}, LatencyCase{"set by the user", 50 * GST_MSECOND}}) {
+    SCOPED_TRACE(c.name);
+    Pipeline p("videotestsrc is-live=true num-buffers=4 pattern=ball ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
+               "kelotorvane name=fx latency=" + std::to_string(c.property) + " ! appsink name=out sync=false");
+    ASSERT_NE(p.fx, nullptr);
+    Passage passage;
+    GstPad* sinkPad = gst_element_get_static_pad(p.fx, "sink");
+    GstPad* srcPad = gst_element_get_static_pad(p.fx, "src");
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, onEnter, &passage, nullptr);
+    gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_BUFFER, onLeave, &passage, nullptr);
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    GstElement* sink = p.byName("out");
+    for (int i = 0; i < 4; ++i) {
+      GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard);
+      ASSERT_NE(s, nullptr);
+      gst_sample_unref(s);
+    }
+    gst_object_unref(sink);
+    const GstClockTime upstream = minLatency(sinkPad, true), answered = minLatency(srcPad, false);
+    gst_object_unref(sinkPad);
+    gst_object_unref(srcPad);
+    // The frames are in: the messages so far, no wait for the end.
+    bool told = false, failed = false;
+    GstBus* bus = gst_element_get_bus(p.pipeline);
+    while (GstMessage* m = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_LATENCY | GST_MESSAGE_ERROR))) {
+      told = told || (GST_MESSAGE_TYPE(m) == GST_MESSAGE_LATENCY && GST_MESSAGE_SRC(m) == GST_OBJECT(p.fx));
+      failed = failed || GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR;
+      gst_message_unref(m);
+    }
+    gst_object_unref(bus);
+    gst_element_set_state(p.pipeline, GST_STATE_NULL);
+    EXPECT_FALSE(failed) << "an error message";
+    ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(upstream) && GST_CLOCK_TIME_IS_VALID(answered));
+    const double ours = double(answered - upstream) / GST_SECOND;
+    if (c.property >= 0) {
+      EXPECT_EQ(answered - upstream, GstClockTime(c.property)) << "the latency property is not what the element adds";
+      EXPECT_FALSE(told);
+      continue;
+    }
+    ASSERT_EQ(passage.in.size(), 4u);
+    ASSERT_EQ(passage.out.size(), 4u);
+    double longest = 0;
+    for (size_t i = 1; i < 4; ++i) longest = std::max(longest, passage.out[i] - passage.in[i]);
+    EXPECT_GT(ours, 0.0) << "the element adds no latency of its own";
+    EXPECT_LE(ours, longest) << "the element answers more than any frame took through it";
+    EXPECT_TRUE(told) << "no latency message from the element";
+  }
 }
 
 // ---- errors ------------------------------------------------------------------
@@ -469,6 +683,10 @@ TEST_F(GstElementTest, ShowsEveryParameterAsAControllableProperty) {
     ASSERT_NE(property, nullptr);
     EXPECT_TRUE(property->flags & GST_PARAM_CONTROLLABLE);
     EXPECT_TRUE(property->flags & G_PARAM_WRITABLE);
+    // The words kelo_render --list-params prints for it.
+    const std::string words = host::parameterWords("Kelo Torvane", lib_.parameterName(i));
+    EXPECT_FALSE(words.empty());
+    EXPECT_EQ(g_param_spec_get_blurb(property), words);
     const float def = lib_.parameterDefault(i);
     if (lib_.parameterType(i) == FF_TYPE_OPTION) {
       ASSERT_TRUE(G_IS_PARAM_SPEC_ENUM(property));
@@ -500,6 +718,47 @@ TEST_F(GstElementTest, ShowsEveryParameterAsAControllableProperty) {
     EXPECT_NE(text.find(line), std::string::npos) << "gst-inspect-1.0 does not list" << line;
   }
   EXPECT_NE(text.find("(2): toxic"), std::string::npos) << "the palette's options with the plugin's labels";
+  EXPECT_NE(text.find("Colour ramp that fills the cells"), std::string::npos) << "the palette's blurb";
+}
+
+// ---- the registry ----------------------------------------------------------------
+
+std::string run(const std::string& command) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  std::string text;
+  if (!pipe) return text;
+  char buf[4096];
+  while (size_t got = fread(buf, 1, sizeof buf, pipe)) text.append(buf, got);
+  pclose(pipe);
+  return text;
+}
+
+// The element alone in a fresh folder, its registry of its own and an empty
+// folder named by KELO_TORVANE_PLUGIN_PATH: gst-inspect-1.0 says the plugin
+// file is missing and shows no effect property; once the file is put in that
+// folder, the next gst-inspect-1.0 (the same registry) rescans and shows the
+// plugin's name and properties.
+TEST_F(GstElementTest, TheRegistryRefreshesWhenThePluginFileAppears) {
+  const std::string installed = std::string(KELO_PLUGIN_INSTALL_DIR) + "/KeloTorvane.so";
+  if (std::ifstream(installed).good()) GTEST_SKIP() << installed << " is installed: the element would find it";
+  const std::string root = ::testing::TempDir() + "kelo_registry_" + std::to_string(getpid());
+  const std::string folder = root + "/effects";
+  ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + root + "/gst " + root + "/none " + folder + " && cp " +
+                         GST_PLUGIN_FILE + " " + root + "/gst/").c_str()),
+            0);
+  const std::string inspect = "env GST_PLUGIN_PATH=" + root + "/gst GST_PLUGIN_SYSTEM_PATH_1_0=" + root +
+                              "/none GST_REGISTRY=" + root + "/registry.bin KELO_TORVANE_PLUGIN_PATH=" + folder +
+                              " gst-inspect-1.0 kelotorvane";
+  const std::string before = run(inspect);
+  EXPECT_NE(before.find("its plugin file cannot be used"), std::string::npos) << before;
+  EXPECT_NE(before.find("KeloTorvane.so is in none of " + folder), std::string::npos) << before;
+  EXPECT_EQ(before.find("  palette "), std::string::npos) << before;
+  ASSERT_EQ(std::system(("cp " + std::string(KELO_PLUGIN) + " " + folder + "/KeloTorvane.so").c_str()), 0);
+  const std::string after = run(inspect);
+  EXPECT_NE(after.find("Long-name                Kelo Torvane\n"), std::string::npos) << "the registry is stale:\n" << after;
+  EXPECT_EQ(after.find("cannot be used"), std::string::npos) << "the registry is stale:\n" << after;
+  EXPECT_NE(after.find("  palette "), std::string::npos) << after;
+  std::system(("rm -rf " + root).c_str());
 }
 
 // ---- leaks ---------------------------------------------------------------------

@@ -116,8 +116,10 @@ TEST_F(HostCalls, IdentityAndCapabilities) {
 
   auto* ext = static_cast<const FFExtendedInfoRecord*>(lib().callPtr(FF_GET_EXTENDED_INFO, nullptr).PointerValue);
   ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(ext->pluginMajor, 1u);
-  EXPECT_EQ(ext->pluginMinor, 0u);
+  // The plugin version is the release's: major and minor of the project version.
+  EXPECT_EQ(std::to_string(ext->pluginMajor) + "." + std::to_string(ext->pluginMinor) + ".",
+            std::string(KELO_VERSION).substr(0, std::string(KELO_VERSION).rfind('.') + 1))
+      << "the plugin's version record against the release " << KELO_VERSION;
   EXPECT_STREQ(ext->description, "");
   EXPECT_STREQ(ext->about, "");
   EXPECT_EQ(ext->extendedDataSize, 0u);

@@ -17,6 +17,7 @@
 #include "host/gl_census.h"
 #include "host/host_gl_objects.h"
 #include "host/host_session.h"
+#include "host/param_words.h"
 #include "host/plugin_library.h"
 #include "tests/obs/obs_rig.h"
 #include "tests/support/gl_test_env.h"
@@ -316,6 +317,10 @@ TEST(ObsFilter, PropertiesUseTheWordsOfListParams) {
     obs_property_t* p = obs_properties_get(props, info.name.c_str());
     ASSERT_NE(p, nullptr) << "no property for " << info.name;
     EXPECT_EQ(std::string(obs_property_description(p)), info.shownName());
+    const std::string words = host::parameterWords("Kelo Torvane", info.name);
+    EXPECT_FALSE(words.empty()) << info.name << " has no words to show";
+    EXPECT_EQ(std::string(obs_property_long_description(p)).rfind(words + ".\n", 0), 0u)
+        << info.name << "'s tooltip does not begin with what --list-params says it does: " << words;
     if (info.isOption()) {
       ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_LIST) << info.name;
       ASSERT_EQ(obs_property_list_item_count(p), info.options.size()) << info.name;

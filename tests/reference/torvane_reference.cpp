@@ -121,6 +121,27 @@ vec3 pfire(int p, float x) { return p == 0 ? TRVN_at(x) : framp(p, x); }
 
 // ---- the effect's main ------------------------------------------------------------
 
+// Whether a position p (in pixels along one axis) lies in the dark line at
+// the lower edge of its cell, the cell `pitch` pixels wide. At a whole pitch
+// the line is the band of the first 8 % of the cell. At any other pitch each
+// cell starts at the first pixel whose centre lies in it and its line covers
+// round(0.08 pitch) pixels from there, halves rounded down. Worked in double:
+// the shader's float arithmetic must agree wherever no position sits within
+// rounding of a line's or a cell's edge.
+bool gapPixel(float p, float pitch) {
+  if (!(pitch > 0.0f)) return false;
+  double pd = double(pitch);
+  const bool whole = std::fabs(pd - std::round(pd)) < 1e-3 && std::round(pd) >= 1.0;
+  if (whole) pd = std::round(pd);
+  const double width = whole ? 0.08 * pd : std::ceil(0.08 * pd - 0.5);
+  const double cell = std::floor(double(p) / pd);
+  for (double k : {cell, cell + 1.0}) {
+    const double fromEdge = double(p) - std::ceil(k * pd - 0.5);
+    if (fromEdge >= 0.0 && fromEdge < width) return true;
+  }
+  return false;
+}
+
 vec4 torvaneMain(vec2 i_uv, TorvaneTrace* trace) {
   const Uniforms& u = uniforms();
   const TorvaneParams& prm = torvaneParams();
@@ -142,8 +163,8 @@ vec4 torvaneMain(vec2 i_uv, TorvaneTrace* trace) {
   float n = fbm3(vec3(c * 6.0f - vec2(0.0f, 1.2f * t), 0.4f * t));
   float f = clamp(Lc * prm.Intensity * (0.55f + 0.9f * n) * (0.85f + 0.3f * hash21(cid + tick(14.0f))), 0.0f, 1.2f);
 
-  vec2 fl = fract(P / cs);
-  float gap = (fl.x >= 0.08f && fl.y >= 0.08f) ? 1.0f : 0.0f;
+  const float lines = std::max(u.resolution.y, 1.0f);
+  float gap = (gapPixel(P.x * lines, cs * lines) || gapPixel(P.y * lines, cs * lines)) ? 0.0f : 1.0f;
 
   vec3 col = pfire(fp, f) * gap;
   float aa = srcPM(toUV(c)).w;

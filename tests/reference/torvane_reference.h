@@ -44,6 +44,12 @@ vec3 framp(int p, float x);
 vec3 pfire(int p, float x);
 
 // ---- the effect's main ------------------------------------------------------------
+// Whether a position p (pixels along one axis) lies in the dark line at the
+// lower edge of its cell of side `pitch` pixels: the first 8 % of the cell
+// where the pitch is whole, else the first round(0.08 pitch) pixels (halves
+// down) from the first pixel whose centre lies in the cell.
+bool gapPixel(float p, float pitch);
+
 // What the main function decided for one fragment, for tests that look at
 // the parts of the picture separately.
 struct TorvaneTrace {

@@ -191,9 +191,13 @@ TEST(RenderProgram, ArgumentsAndErrorsAreReportedAndLeaveNothingBehind) {
   EXPECT_NE(list.out.find("Render Scale "), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("option   Auto | Full | 75% | 50%"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("range    3 to 40"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Internal rendering size: Auto, Full, 75% or 50% of the output"), std::string::npos) << list.out;
   const Outcome help = render({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--sheet"), std::string::npos);
+  const Outcome version = render({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kelo_render " KELO_VERSION "\n") << "the release's version";
 }
 
 TEST(RenderProgram, DemoSceneFramesExistHaveTheSizeAndShowSomething) {

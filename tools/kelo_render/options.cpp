@@ -92,7 +92,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   app.add_flag("--list-params", o.listParams, "print the plugin's parameters, their ranges and options, and stop");
   app.add_flag("-q,--quiet", quiet, "no progress bar");
   app.add_flag("--progress", progress, "a progress bar even when standard output is not a terminal");
-  app.set_version_flag("--version", "kelo_render 1.0");
+  app.set_version_flag("--version", "kelo_render " KELO_VERSION);
 
   try {
     app.parse(argc, argv);
@@ -103,7 +103,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
     std::cout << app.help("", CLI::AppFormatMode::All);
     return 0;
   } catch (const CLI::CallForVersion&) {
-    std::cout << "kelo_render 1.0\n";
+    std::cout << "kelo_render " KELO_VERSION "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     throw UsageError(std::string(e.what()) + " (kelo_render --help lists the options)");

@@ -60,7 +60,7 @@ class ParamTable {
 
   static std::string formatNumber(float value);
   // What the plugin's parameters are, one a line, for --list-params; `notes`
-  // adds a word on a parameter's unit, by name.
+  // adds a line under a parameter, by name (what it does: host::parameterWords).
   std::string listing(const std::map<std::string, std::string>& notes = {}) const;
   std::string nameList() const;
 

@@ -18,6 +18,7 @@
 
 #include "host/gl_context.h"
 #include "host/host_session.h"
+#include "host/param_words.h"
 #include "host/plugin_library.h"
 #include "tools/kelo_render/automation.h"
 #include "tools/kelo_render/crossfade.h"
@@ -166,7 +167,8 @@ std::string defaultPluginPath() {
   char exe[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
-    const fs::path installed = fs::path(std::string(exe, size_t(n))).parent_path().parent_path() / "plugin" / "KeloTorvane.so";
+    const fs::path bindir = fs::path(std::string(exe, size_t(n))).parent_path();
+    const fs::path installed = (bindir / KELO_PLUGIN_FROM_BINDIR / "KeloTorvane.so").lexically_normal();
     std::error_code ec;
     if (fs::exists(installed, ec)) return installed.string();
   }
@@ -390,12 +392,12 @@ int run(const Options& o) {
   p.plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
   p.table = ParamTable::fromPlugin(p.plugin.library);
   if (o.listParams) {
-    // Kelo Torvane's units that a number alone does not tell.
-    static const std::map<std::string, std::string> kTorvaneNotes = {
-        {"Block", "cell size in pixels of a 1080-line picture; cells scale with the output (Block 12 is 8 pixels at 720 lines)"}};
+    // What each parameter does, where the plugin is one we have words for.
+    std::map<std::string, std::string> words;
+    for (const ParamInfo& param : p.table.params())
+      if (std::string w = host::parameterWords(p.plugin.name, param.name); !w.empty()) words[param.name] = w;
     std::printf("%s (%s): %zu parameters\n%s", p.plugin.name.c_str(), p.plugin.path.c_str(), p.table.params().size(),
-                p.table.listing(p.plugin.name == "Kelo Torvane" ? kTorvaneNotes : std::map<std::string, std::string>{})
-                    .c_str());
+                p.table.listing(words).c_str());
     return 0;
   }
 

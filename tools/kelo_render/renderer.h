@@ -12,8 +12,9 @@ namespace render {
 // render::Error / UsageError with a message for a person.
 int run(const Options& options);
 
-// The plugin file used when --plugin is not given: next to the installed
-// program (../plugin/KeloTorvane.so), else the one in the build tree.
+// The plugin file used when --plugin is not given: where the install puts it
+// relative to the installed program (../lib/<arch>/kelotorvane/KeloTorvane.so
+// from bin/), else the one in the build tree.
 std::string defaultPluginPath();
 
 // Set by SIGINT/SIGTERM: the render stops after the frame in hand, cleans up and exits 130.
