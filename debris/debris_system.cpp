@@ -23,17 +23,24 @@ std::vector<DebrisSystem::ProgramRow> DebrisSystem::programRows() {
     return t && texts.pieceValues ? debrisProgramText(t, texts.pieceValues, defines) : std::string();
   };
   std::vector<ProgramRow> rows = {
-      {&debrisSimProgram, text(texts.simulation), true, FirstDraw::BeforeShowing},
-      {&debrisAtlasProgram, text(texts.atlas), true, FirstDraw::BeforeShowing},
-      {&debrisPieceProgram, withValues(texts.piece), true, FirstDraw::BeforeShowing},
-      {&debrisBinProgram, withValues(texts.bin), true, FirstDraw::BeforeShowing},
-      {&debrisCompositeProgram, withValues(texts.composite), true, FirstDraw::WhenChosen},
+      {"debris simulation", &debrisSimProgram, text(texts.simulation), true, FirstDraw::BeforeShowing},
+      {"debris atlas", &debrisAtlasProgram, text(texts.atlas), true, FirstDraw::BeforeShowing},
+      {"debris piece values", &debrisPieceProgram, withValues(texts.piece), true, FirstDraw::BeforeShowing},
+      {"debris bins", &debrisBinProgram, withValues(texts.bin), true, FirstDraw::BeforeShowing},
+      {"debris composite", &debrisCompositeProgram, withValues(texts.composite), true, FirstDraw::WhenChosen},
   };
   if (texts.composite && texts.pieceValues)
     for (int s = 0; s < DebrisShapePrograms::kShapes; ++s)
-      rows.push_back({&shapePrograms.programs[s], withValues(texts.composite, debrisShapeDefines(s)), false,
-                      FirstDraw::WhileShowing});
+      rows.push_back({"debris composite, shape " + std::to_string(s), &shapePrograms.programs[s],
+                      withValues(texts.composite, debrisShapeDefines(s)), false, FirstDraw::WhileShowing});
   return rows;
+}
+
+ProgramSources DebrisSystem::programSources() {
+  ProgramSources sources;
+  for (const ProgramRow& r : programRows())
+    if (!r.fragment.empty()) sources.push_back({r.name, shader_text::passthrough_vertex, r.fragment});
+  return sources;
 }
 
 void DebrisSystem::beginPrograms() {

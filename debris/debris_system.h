@@ -14,6 +14,7 @@
 #include "debris/debris_shape_programs.h"
 #include "debris/debris_state.h"
 #include "pass_kit/pass.h"
+#include "pass_kit/program_source.h"
 #include "pass_kit/shared_targets.h"
 #include "sdk/ffglex_quad.h"
 #include "sdk/ffglex_shader.h"
@@ -65,6 +66,8 @@ class DebrisSystem {
   void beginPrograms();
   // beginPrograms, then waits for every result (rigs and tools; no frame).
   bool buildProgramsNow();
+  // Every debris program's texts as beginPrograms hands them over (no GL).
+  ProgramSources programSources();
 
   // True when the programs are linked and the state and the effect-picture
   // target are ready for this render size; false: the frame goes on without
@@ -127,6 +130,7 @@ class DebrisSystem {
   };
   // One debris program: adding a program is one row in programRows().
   struct ProgramRow {
+    std::string name;
     ffglex::FFGLShader* program = nullptr;
     std::string fragment;
     bool required = true;  // its failure turns the debris off; otherwise it is left out

@@ -8,23 +8,24 @@ namespace {
 
 enum class Made { AtInit, WithMotionFields, WithPairedTaps, WithGenericInertia, OnFirstNeed };
 
-struct ProgramSource {
+struct SourceRow {
   Program program;
   const char* FXProgramTexts::*text;
   Made made;
+  const char* name;
 };
 
 // Initialisation compiles in this order.
-constexpr ProgramSource kSources[] = {
-    {Program::Mask, &FXProgramTexts::mask, Made::AtInit},
-    {Program::Blur, &FXProgramTexts::blur, Made::AtInit},
-    {Program::Motion, &FXProgramTexts::motion, Made::WithMotionFields},
-    {Program::PhysicsTaps, &FXProgramTexts::physicsTaps, Made::WithPairedTaps},
-    {Program::Physics, &FXProgramTexts::physics, Made::AtInit},
-    {Program::Stab, &FXProgramTexts::stab, Made::AtInit},
-    {Program::MaskStab, &FXProgramTexts::maskStab, Made::AtInit},
-    {Program::InertiaPre, &FXProgramTexts::inertiaPre, Made::WithGenericInertia},
-    {Program::Reveal, &FXProgramTexts::reveal, Made::OnFirstNeed},
+constexpr SourceRow kSources[] = {
+    {Program::Mask, &FXProgramTexts::mask, Made::AtInit, "mask"},
+    {Program::Blur, &FXProgramTexts::blur, Made::AtInit, "mask blur"},
+    {Program::Motion, &FXProgramTexts::motion, Made::WithMotionFields, "motion"},
+    {Program::PhysicsTaps, &FXProgramTexts::physicsTaps, Made::WithPairedTaps, "physics taps"},
+    {Program::Physics, &FXProgramTexts::physics, Made::AtInit, "physics"},
+    {Program::Stab, &FXProgramTexts::stab, Made::AtInit, "input stabiliser"},
+    {Program::MaskStab, &FXProgramTexts::maskStab, Made::AtInit, "mask stabiliser"},
+    {Program::InertiaPre, &FXProgramTexts::inertiaPre, Made::WithGenericInertia, "inertia low-pass"},
+    {Program::Reveal, &FXProgramTexts::reveal, Made::OnFirstNeed, "reveal"},
 };
 
 bool madeAtInit(Made made, const fxframe::Config& config) {
@@ -46,8 +47,20 @@ std::string physicsWithPairedTaps(const char* physicsText) {
   return text.substr(0, afterVersion) + "#define PHYSICS_PAIRED_TAPS\n" + text.substr(afterVersion);
 }
 
+ProgramSources fieldProgramSources(const FXProgramTexts& texts) {
+  ProgramSources sources;
+  for (const SourceRow& s : kSources) {
+    const char* text = texts.*s.text;
+    if (!text) continue;
+    sources.push_back({s.name, shader_text::passthrough_vertex, text});
+    if (s.program == Program::Physics)
+      sources.push_back({"physics with paired taps", shader_text::passthrough_vertex, physicsWithPairedTaps(text)});
+  }
+  return sources;
+}
+
 bool FieldPrograms::compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config) {
-  for (const ProgramSource& s : kSources) {
+  for (const SourceRow& s : kSources) {
     if (!madeAtInit(s.made, config)) continue;
     const char* text = texts.*s.text;
     if (!text) continue;
@@ -63,7 +76,7 @@ bool FieldPrograms::ensure(Program program, const FXProgramTexts& texts) {
   if (shader.IsReady()) return true;
   bool& failed = failed_[index(program)];
   const char* text = nullptr;
-  for (const ProgramSource& s : kSources)
+  for (const SourceRow& s : kSources)
     if (s.program == program) text = texts.*s.text;
   if (failed || !text) return false;
   if (!shader.Compile(shader_text::passthrough_vertex, text)) failed = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pass_kit/frame_settings.h"
+#include "pass_kit/program_source.h"
 #include "pass_kit/program_texts.h"
 #include "sdk/ffglex_shader.h"
 
@@ -17,6 +18,10 @@ constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 // The physics text as the frame driver compiles it with paired taps: the
 // define that makes it read them, after the text's #version line.
 std::string physicsWithPairedTaps(const char* physicsText);
+
+// Every program of the table whose text exists, whether or not a given
+// configuration compiles it, the physics also as read with paired taps.
+ProgramSources fieldProgramSources(const FXProgramTexts& texts);
 
 class FieldPrograms {
  public:

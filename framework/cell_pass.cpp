@@ -39,16 +39,30 @@ void CellPass::declare(const ffglqs::Param* sizeParam, float lines, std::string 
   passCode_ = std::move(passCode);
 }
 
+ProgramSources CellPass::programSources(const std::string& mainSource, const std::string& mainCode) const {
+  if (!declared() || mainSource.size() < mainCode.size()) return {};
+  // The header and the parameters' uniforms come before the code, which ends the source.
+  const std::string header = mainSource.substr(0, mainSource.size() - mainCode.size());
+  ProgramSources sources = {{"cell pre-pass", shader_text::quickstart_vertex, header + passCode_}};
+  if (hasSlots())
+    sources.push_back({"slot pre-pass", shader_text::quickstart_vertex, header + slotLayersDefine() + slotPassCode_});
+  sources.push_back({"fetching main program", shader_text::quickstart_vertex, fetchingSource(mainSource, mainCode)});
+  return sources;
+}
+
 bool CellPass::compileAtInit(const std::string& mainSource, const std::string& mainCode) {
   release();
-  if (!declared() || mainSource.size() < mainCode.size()) return false;
-  const std::string header = mainSource.substr(0, mainSource.size() - mainCode.size());
-  if (pass_.Compile(shader_text::quickstart_vertex, header + passCode_) &&
-      (!hasSlots() || slotPass_.Compile(shader_text::quickstart_vertex, header + slotLayersDefine() + slotPassCode_)) &&
-      fetchMain_.Compile(shader_text::quickstart_vertex, fetchingSource(mainSource, mainCode)))
-    return true;
-  release();
-  return false;
+  const ProgramSources sources = programSources(mainSource, mainCode);
+  if (sources.empty()) return false;
+  std::vector<ffglex::FFGLShader*> programs = {&pass_};
+  if (hasSlots()) programs.push_back(&slotPass_);
+  programs.push_back(&fetchMain_);
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (!programs[i]->Compile(sources[i].vertex, sources[i].fragment)) {
+      release();
+      return false;
+    }
+  return true;
 }
 
 bool CellPass::prepare(const FrameGeometry& f) {

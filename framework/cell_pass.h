@@ -18,6 +18,7 @@
 
 #include "framework/cell_grid.h"
 #include "pass_kit/pass.h"
+#include "pass_kit/program_source.h"
 #include "sdk/ffglex_fbo.h"
 #include "sdk/ffglex_shader.h"
 #include "sdk/ffglqs_params.h"
@@ -57,6 +58,10 @@ class CellPass {
   // The fetching form of a main program: the fetch defines and the read side
   // before its code.
   std::string fetchingSource(const std::string& mainSource, const std::string& mainCode) const;
+
+  // The programs compileAtInit makes, in its order: the pre-pass, the slot
+  // pre-pass (with slots) and the fetching main program (nothing undeclared).
+  ProgramSources programSources(const std::string& mainSource, const std::string& mainCode) const;
 
   // Compiles the pre-pass and the fetching main program from the main
   // program's complete source and its code after the header. False (nothing

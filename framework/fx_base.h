@@ -17,6 +17,7 @@
 #include "framework/param_handles.h"
 #include "perf/perf_log.h"
 #include "pass_kit/pass.h"
+#include "pass_kit/program_source.h"
 #include "pass_kit/program_texts.h"
 #include "pass_kit/shared_targets.h"
 #include "sdk/ffglex_fbo.h"
@@ -41,6 +42,14 @@ class FXBase : public ffglqs::Effect {
   virtual void afterFields() {}
   virtual void reservedHook1() {}
   virtual void reservedHook2() {}
+
+  // Every program this instance can compile, whatever its parameters and
+  // environment: the main program, its cell pre-pass programs, the main
+  // program's variant for every key this configuration can produce, the
+  // analysis passes, the debris programs and the blit. Text only, no GL.
+  ProgramSources everyProgram();
+  // Every variant key mainVariantKey can produce in this configuration.
+  std::vector<fxvariants::Key> everyVariantKey() const;
 
   // Configuration, fixed once the constructor has run.
   int32_t autoMaterial = 0;

@@ -69,6 +69,29 @@ std::string definesFor(const Key& key, const std::vector<EffectSwitch>& effectSw
   return text;
 }
 
+std::vector<Key> everyKey(const std::vector<std::vector<int8_t>>& choices) {
+  std::vector<Key> keys(1);
+  keys[0].values.fill(0);
+  for (size_t k = 0; k < choices.size() && k < size_t(kMaxSwitches); ++k) {
+    std::vector<Key> grown;
+    for (const Key& key : keys)
+      for (int8_t v : choices[k]) {
+        Key next = key;
+        next.values[k] = v;
+        grown.push_back(next);
+      }
+    keys.swap(grown);
+  }
+  return keys;
+}
+
+std::vector<int8_t> effectSwitchValues(const EffectSwitch& s) {
+  if (s.rule == EffectSwitch::OffAtOrBelow) return {0, 1};
+  std::vector<int8_t> values;
+  for (int v = 0; v < s.count && v <= 127; ++v) values.push_back(int8_t(v));
+  return values;
+}
+
 MainVariants::~MainVariants() = default;
 
 MainVariants::Slot* MainVariants::find(const Key& key) {

@@ -62,6 +62,13 @@ int8_t effectSwitchValue(const EffectSwitch& s, float value);
 // The #define lines of a key's variant, one per line.
 std::string definesFor(const Key& key, const std::vector<EffectSwitch>& effectSwitches);
 
+// Every key whose switch k takes any value of `choices[k]` (switches past the
+// list stay 0): the key space of an effect, for checks of every variant.
+std::vector<Key> everyKey(const std::vector<std::vector<int8_t>>& choices);
+
+// The values an effect switch's key value can take.
+std::vector<int8_t> effectSwitchValues(const EffectSwitch& s);
+
 class MainVariants {
  public:
   // A state must hold this many frames before its variant is compiled, so a

@@ -1,7 +1,10 @@
 
 // Framework wrapper state: the coordinate the effect reads (with the inertia
-// displacement) and the same coordinate fixed to the screen.
-vec2 fxUV;
+// displacement) and the same coordinate fixed to the screen. main() sets both
+// before the effect runs; the initial value only tells compilers that read
+// the effect's function first (it comes before main() in the text) that
+// nothing reads an unset value. Every main() overwrites it, so no code changes.
+vec2 fxUV = vec2(0.0);
 vec2 fxUV0;
 uniform sampler2D revealField;
 uniform sampler2D inertiaField;
