@@ -273,26 +273,36 @@ TEST(ObsFilter, ChainedWithObsCropFilterNoGLErrors) {
 }
 
 // Removed and added twenty times, a frame each time, while another source
-// keeps its own filter (so the plugin's shared programs stay): the GL objects
-// in OBS's context are as many after as after the first time.
+// keeps its own filter (so the plugin's shared programs stay): after each
+// removal the GL objects in OBS's context come back to what they were before
+// the first. libobs destroys a source on a task thread of its own, a moment
+// after its last release, so the count is taken until it is back, for at most
+// five seconds: a leak never comes back.
 TEST(ObsFilter, RemovedAndAddedTwentyTimesLeavesNoGLObjects) {
   obs_source_t* keeperSource = obsrig::makePictureSource("keeper", kWidth, kHeight);
   obs_source_t* keeper = makeFilter("kelo_torvane_filter", "keeper fire");
   obs_source_filter_add(keeperSource, keeper);
   show(keeperSource, 0);
   obs_source_t* source = obsrig::makePictureSource("cycled", kWidth, kHeight);
-  census::Counts first, last;
-  for (int cycle = 0; cycle <= 20; ++cycle) {
+  show(source, 0);  // the source's own texture made before the count
+  auto count = [&] {
+    census::Counts counts;
+    obsrig::render(source, kWidth, kHeight, [&] { counts = census::take(); });
+    return counts;
+  };
+  const census::Counts before = count();
+  census::Counts after = before;
+  for (int cycle = 1; cycle <= 20 && after == before; ++cycle) {
     obs_source_t* filter = makeFilter("kelo_torvane_filter", "cycled fire");
     obs_source_filter_add(source, filter);
     EXPECT_EQ(show(source, cycle % 4).output.stateFault, "");
     obs_source_filter_remove(source, filter);
     obs_source_release(filter);
-    census::Counts counts;
-    obsrig::render(source, kWidth, kHeight, [&] { counts = census::take(); });
-    (cycle == 0 ? first : last) = counts;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do after = count();
+    while (!(after == before) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(after.text(), before.text()) << "GL objects left after removal " << cycle;
   }
-  EXPECT_EQ(last.text(), first.text()) << "GL objects grew over twenty removals";
   obs_source_filter_remove(keeperSource, keeper);
   obs_source_release(keeper);
   obs_source_release(keeperSource);
