@@ -24,6 +24,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-gl gstreamer1.0-tools gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base
   glslang-tools
+  obs-studio libobs-dev libx11-dev
 )
 # What the installed programs load, draw with and call at run time.
 runtime_packages=(

@@ -24,14 +24,17 @@ set(cases
   "sdk/gl_loader.cpp|#include \"../perf/perf_log.h\"|\"../perf/perf_log.h\" is in kelo_perf"
   "host/gl_state.cpp|#include \"../sdk/gl.h\"|\"../sdk/gl.h\" is in kelo_sdk"
   "host/gl_state.cpp|#include \"../tests/support/gl_test_env.h\"|leaves every layer's folder"
-  "effects/torvane/visk_torvane.cpp|#include \"tools/copy_pass.h\"|\"tools/copy_pass.h\" is in kelo_tools")
+  "effects/torvane/visk_torvane.cpp|#include \"tools/copy_pass.h\"|\"tools/copy_pass.h\" is in kelo_tools"
+  "obs/param_props.cpp|#include \"gst/param_table.h\"|\"gst/param_table.h\" is in kelo_gst"
+  "obs/fire_filter.cpp|#include \"../tools/kelo_render/params.h\"|\"../tools/kelo_render/params.h\" is in kelo_tools"
+  "obs/gl_state_guard.cpp|#include \"sdk/gl.h\"|\"sdk/gl.h\" is in kelo_sdk")
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 file)
   list(GET parts 1 planted)
   list(GET parts 2 expected)
   file(REMOVE_RECURSE ${WORK})
-  foreach(folder sdk platform perf pass_kit fields debris framework effects plugin host tools tests)
+  foreach(folder sdk platform perf pass_kit fields debris framework effects plugin host tools gst obs tests)
     file(COPY ${ROOT}/${folder} DESTINATION ${WORK})
   endforeach()
   file(READ ${WORK}/${file} body)

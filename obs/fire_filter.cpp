@@ -1,0 +1,273 @@
+#include "obs/fire_filter.h"
+
+#include <graphics/graphics.h>
+
+#include <cstring>
+
+#include "host/gl.h"
+#include "obs/convert_effect.h"
+#include "obs/gl_state_guard.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr const char* kFilterId = "kelo_torvane_filter";
+constexpr const char* kName = "Kelo Torvane";
+
+// Whether OBS's context can run the plugin: OpenGL 4.1 core or later.
+// Asked once, on the first frame of the first filter; the answer is logged once.
+bool contextUsable() {
+  static int usable = -1;
+  if (usable >= 0) return usable == 1;
+  std::string why;
+  if (gs_get_device_type() != GS_DEVICE_OPENGL) {
+    why = "OBS does not draw with OpenGL";
+  } else {
+    GLint major = 0, minor = 0, profile = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (major * 10 + minor < 41 || !(profile & GL_CONTEXT_CORE_PROFILE_BIT))
+      why = "OBS's OpenGL context is " + std::to_string(major) + "." + std::to_string(minor) +
+            ((profile & GL_CONTEXT_CORE_PROFILE_BIT) ? " core" : " (not core)") + " and the plugin needs 4.1 core";
+  }
+  usable = why.empty() ? 1 : 0;
+  if (!usable) blog(LOG_WARNING, "[%s] %s: the filter passes the picture through", kName, why.c_str());
+  return usable == 1;
+}
+
+// The conversion effect, made once per graphics subsystem: libobs keeps every
+// effect made from text under a name until the subsystem ends (destroying it
+// does not free it), so one per filter would grow with every filter added.
+gs_effect_t* convertEffect() {
+  static graphics_t* madeFor = nullptr;
+  static gs_effect_t* effect = nullptr;
+  if (madeFor == gs_get_context()) return effect;  // made, or failed once (logged once)
+  char* errors = nullptr;
+  effect = gs_effect_create(kConvertEffect, "kelo-torvane-convert.effect", &errors);
+  madeFor = gs_get_context();
+  if (!effect) blog(LOG_WARNING, "[%s] the conversion effect does not compile: %s", kName, errors ? errors : "");
+  bfree(errors);
+  return effect;
+}
+
+}  // namespace
+
+void PluginFile::load(const std::string& file, const char* how) {
+  path = file;
+  if (!library.load(path)) {
+    error = "cannot load the plugin file " + path + " (" + how + "): " + library.error();
+  } else if (const FFPluginInfoRecord* info = library.info(); !info || info->apiMajor < 2 || info->pluginType != 0) {
+    error = "the file " + path + " is not an FFGL 2 effect plugin";
+  } else {
+    params = readParams(library, error);
+    if (error.empty() && library.callU32(FF_INITIALISE_V2) != FF_SUCCESS) error = "FF_INITIALISE_V2 failed on " + path;
+    initialised = error.empty();
+    if (!error.empty()) error = "the plugin file " + path + " cannot be used: " + error;
+  }
+  if (!error.empty()) {
+    blog(LOG_WARNING, "[%s] %s; the filter passes the picture through", kName, error.c_str());
+    params.clear();
+    library.unload();
+  } else {
+    blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, path.c_str(), how, params.size());
+  }
+}
+
+void PluginFile::unload() {
+  if (initialised) library.callU32(FF_DEINITIALISE);
+  initialised = false;
+  library.unload();
+}
+
+PluginFile& pluginFile() {
+  static PluginFile file;
+  return file;
+}
+
+FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings) : source_(source) { update(settings); }
+
+FireFilter::~FireFilter() {
+  obs_enter_graphics();
+  releaseInstance();
+  gs_texrender_destroy(input_);
+  gs_texrender_destroy(pluginIn_);
+  gs_texrender_destroy(pluginOut_);
+  obs_leave_graphics();
+}
+
+void FireFilter::update(obs_data_t* settings) {
+  std::vector<float> values = valuesFrom(settings, pluginFile().params);
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_ = std::move(values);
+  changed_ = true;
+}
+
+void FireFilter::releaseInstance() {
+  if (!instance_) return;
+  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
+  pluginFile().library.deinstantiate(instance_);
+  instance_ = nullptr;
+  sent_.clear();
+}
+
+// The instance at this size, made or resized; the conversion objects made.
+bool FireFilter::ready(uint32_t width, uint32_t height) {
+  PluginFile& file = pluginFile();
+  if (!file.usable() || !contextUsable()) return false;
+  if (refused_ && width == width_ && height == height_) return false;
+  if (!effect_) {
+    effect_ = convertEffect();
+    if (!effect_) {
+      refused_ = true;
+      return false;
+    }
+    input_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
+    pluginIn_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
+    pluginOut_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
+  }
+  if (instance_ && width == width_ && height == height_) return true;
+  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: inside the guard too.
+  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
+  if (instance_ && file.library.resize(instance_, width, height) != FF_SUCCESS) {
+    file.library.deinstantiate(instance_);
+    instance_ = nullptr;
+  }
+  width_ = width;
+  height_ = height;
+  refused_ = false;
+  if (!instance_) {
+    FFInstanceID made = file.library.instantiate(width, height);
+    guard.restore();
+    if (made == nullptr || made == FF_FAIL_POINTER) {
+      blog(LOG_WARNING, "[%s] the plugin refused an instance at %ux%u (%s): the filter passes the picture through",
+           kName, width, height, obs_source_get_name(source_));
+      refused_ = true;
+      return false;
+    }
+    instance_ = made;
+    startTime_ = obs_get_video_frame_time();
+    sent_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_ = true;
+  }
+  return true;
+}
+
+// Only what changed since the last frame, all of it after a new instance.
+void FireFilter::sendSettings() {
+  std::vector<float> values;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!changed_) return;
+    changed_ = false;
+    values = pending_;
+  }
+  const std::vector<Param>& params = pluginFile().params;
+  const bool all = sent_.size() != values.size();
+  for (size_t i = 0; i < values.size() && i < params.size(); ++i)
+    if (all || sent_[i] != values[i]) pluginFile().library.setParameter(instance_, params[i].index, values[i]);
+  sent_ = values;
+}
+
+void FireFilter::render() {
+  obs_source_t* target = obs_filter_get_target(source_);
+  const uint32_t width = target ? obs_source_get_base_width(target) : 0;
+  const uint32_t height = target ? obs_source_get_base_height(target) : 0;
+  if (width == 0 || height == 0 || !ready(width, height)) {
+    obs_source_skip_video_filter(source_);
+    return;
+  }
+  const bool srgb = gs_framebuffer_srgb_enabled();
+  gs_enable_framebuffer_srgb(false);
+  gs_blend_state_push();
+  gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
+  gs_eparam_t* image = gs_effect_get_param_by_name(effect_, "image");
+  bool drawn = false;
+
+  gs_texrender_reset(input_);
+  if (gs_texrender_begin(input_, width, height)) {
+    vec4 clear;
+    vec4_zero(&clear);
+    gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
+    gs_ortho(0.0f, float(width), 0.0f, float(height), -100.0f, 100.0f);
+    obs_source_skip_video_filter(source_);
+    gs_texrender_end(input_);
+    gs_texrender_reset(pluginIn_);
+    if (gs_texrender_begin(pluginIn_, width, height)) {
+      gs_ortho(0.0f, float(width), 0.0f, float(height), -100.0f, 100.0f);
+      gs_texture_t* picture = gs_texrender_get_texture(input_);
+      gs_effect_set_texture(image, picture);
+      while (gs_effect_loop(effect_, "Premultiply")) gs_draw_sprite(picture, GS_FLIP_V, width, height);
+      gs_texrender_end(pluginIn_);
+      gs_texrender_reset(pluginOut_);
+      if (gs_texrender_begin(pluginOut_, width, height)) {
+        GLint fbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+        sendSettings();
+        const double seconds = double(obs_get_video_frame_time() - startTime_) / 1e9;
+        // libobs-opengl's texture object is a pointer to the GL name.
+        const GLuint* name = static_cast<const GLuint*>(gs_texture_get_obj(gs_texrender_get_texture(pluginIn_)));
+        FFGLTextureStruct texture{width, height, width, height, name ? *name : 0u};
+        FFGLTextureStruct* textures[1] = {&texture};
+        ProcessOpenGLStruct frame{1, textures, uint32_t(fbo)};
+        GLStateGuard guard(unsigned(fbo), width, height);
+        // Sampled as FFGL hosts hand their textures over (and as the host
+        // library does): linear, clamped at the edges. OBS never samples this
+        // texture, so its remembered sampler state stays true.
+        glBindTexture(GL_TEXTURE_2D, texture.Handle);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        PluginFile& file = pluginFile();
+        file.library.setTime(instance_, seconds);
+        drawn = file.library.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue == FF_SUCCESS;
+        guard.restore();
+        gs_texrender_end(pluginOut_);
+      }
+    }
+  }
+  gs_blend_state_pop();
+  if (drawn) {
+    gs_texture_t* out = gs_texrender_get_texture(pluginOut_);
+    gs_effect_set_texture(image, out);
+    while (gs_effect_loop(effect_, "Straight")) gs_draw_sprite(out, GS_FLIP_V, width, height);
+  } else {
+    obs_source_skip_video_filter(source_);
+  }
+  gs_enable_framebuffer_srgb(srgb);
+}
+
+obs_source_info filterInfo() {
+  obs_source_info info{};
+  info.id = kFilterId;
+  info.type = OBS_SOURCE_TYPE_FILTER;
+  info.output_flags = OBS_SOURCE_VIDEO;
+  info.get_name = [](void*) -> const char* { return kName; };
+  info.create = [](obs_data_t* settings, obs_source_t* source) -> void* { return new FireFilter(source, settings); };
+  info.destroy = [](void* data) { delete static_cast<FireFilter*>(data); };
+  info.update = [](void* data, obs_data_t* settings) { static_cast<FireFilter*>(data)->update(settings); };
+  info.video_render = [](void* data, gs_effect_t*) { static_cast<FireFilter*>(data)->render(); };
+  info.get_defaults = [](obs_data_t* settings) { setDefaults(settings, pluginFile().params); };
+  info.get_properties = [](void*) -> obs_properties_t* {
+    obs_properties_t* props = obs_properties_create();
+    const PluginFile& file = pluginFile();
+    if (!file.usable()) obs_properties_add_text(props, "kelo_error", file.error.c_str(), OBS_TEXT_INFO);
+    addProperties(props, file.params);
+    return props;
+  };
+  return info;
+}
+
+}  // namespace kobs

@@ -1,0 +1,75 @@
+// The "Kelo Torvane" video filter: one plugin instance per filter, made on
+// OBS's graphics thread at the filter's first frame and kept (with the
+// effect's history) until the filter goes.
+//
+// One frame (video_render, graphics thread, OBS's context current):
+//   1. the source below the filter into `input_` (straight alpha, top row first);
+//   2. "Premultiply" with a vertical flip into `pluginIn_`: the plugin's input;
+//   3. FF_PROCESS_OPENGL into `pluginOut_`'s framebuffer, inside GLStateGuard,
+//      with the settings changed since the last frame and the host time;
+//   4. "Straight" with a vertical flip into OBS's current target, with the
+//      caller's blending, as any source draws.
+// Any failure (no plugin file, no 4.1 core context, a refused instance) is
+// one line in OBS's log and the source's own picture drawn instead.
+#pragma once
+#include <obs-module.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/plugin_library.h"
+#include "obs/param_props.h"
+
+namespace kobs {
+
+// The plugin file, loaded once when OBS loads the module.
+struct PluginFile {
+  host::PluginLibrary library;
+  std::string path;
+  std::string error;  // why it cannot be used (empty: usable)
+  std::vector<Param> params;
+  bool initialised = false;
+
+  void load(const std::string& file, const char* how);
+  void unload();
+  bool usable() const { return error.empty(); }
+};
+PluginFile& pluginFile();
+
+// The filter's registration record.
+obs_source_info filterInfo();
+
+class FireFilter {
+ public:
+  FireFilter(obs_source_t* source, obs_data_t* settings);
+  ~FireFilter();
+  FireFilter(const FireFilter&) = delete;
+  FireFilter& operator=(const FireFilter&) = delete;
+
+  void update(obs_data_t* settings);  // any thread: taken at the next frame
+  void render();                      // graphics thread
+
+ private:
+  bool ready(uint32_t width, uint32_t height);
+  void sendSettings();
+  void releaseInstance();
+
+  obs_source_t* source_;
+  std::mutex mutex_;
+  std::vector<float> pending_;  // the settings' values, under mutex_
+  bool changed_ = true;         // under mutex_
+  std::vector<float> sent_;     // what the instance last received
+
+  FFInstanceID instance_ = nullptr;
+  uint32_t width_ = 0, height_ = 0;
+  bool refused_ = false;  // the plugin refused this size: passes through until it changes
+  uint64_t startTime_ = 0;  // OBS's frame time at the instance's first frame
+  gs_texrender_t* input_ = nullptr;
+  gs_texrender_t* pluginIn_ = nullptr;
+  gs_texrender_t* pluginOut_ = nullptr;
+  gs_effect_t* effect_ = nullptr;  // shared by every filter (libobs frees it)
+};
+
+}  // namespace kobs
