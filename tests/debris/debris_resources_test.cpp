@@ -4,6 +4,7 @@
 // each "Material" value selects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -229,6 +230,78 @@ TEST_F(DebrisAsAHostSeesIt, MaterialSelectsTheRowOfTheElementTheHostDisplays) {
       EXPECT_EQ(got, u.want) << u.name << " is not row " << c.row << "'s";
     }
   }
+  s.close();
+}
+
+// Every glUseProgram of the process, while a test listens: a driver may
+// finish a program at its first draw, which is the hitch a host feels.
+std::vector<GLuint>* g_programsUsed = nullptr;
+PFNGLUSEPROGRAMPROC g_realUseProgram = nullptr;
+void GLAPIENTRY listeningUseProgram(GLuint program) {
+  if (g_programsUsed) g_programsUsed->push_back(program);
+  g_realUseProgram(program);
+}
+struct ListeningToUseProgram {
+  explicit ListeningToUseProgram(std::vector<GLuint>& used) {
+    g_realUseProgram = __glewUseProgram;
+    __glewUseProgram = listeningUseProgram;
+    g_programsUsed = &used;
+  }
+  ~ListeningToUseProgram() {
+    g_programsUsed = nullptr;
+    __glewUseProgram = g_realUseProgram;
+  }
+};
+
+// Turning the debris on gives its programs their first draws one a frame:
+// the passes a debris frame runs and this material's composite before the
+// pieces show, then the other shapes' composites while they show. Never two
+// on one frame, and every one of them within a bounded number of frames.
+TEST_F(DebrisAsAHostSeesIt, TurningDebrisOnGivesAtMostOneProgramItsFirstDrawPerFrame) {
+  useDebrisTestEffect(defaultDebrisProgramTexts());
+  host::HostSession s(lib_);
+  ASSERT_TRUE(s.open(48, 32));
+  const uint32_t material = uint32_t(lib_.findParameter("Material"));
+  ASSERT_EQ(lib_.setParameter(s.instance(), uint32_t(lib_.findParameter("Debris")), 1.0f), FF_SUCCESS);
+  ASSERT_EQ(lib_.setParameter(s.instance(), material, 0.0f), FF_SUCCESS);  // "None"
+  auto* fx = static_cast<DebrisTestEffect*>(static_cast<CFFGLPlugin*>(s.instance()));
+  host::InputTexture input;
+  input.upload(48, 32, std::vector<uint8_t>(48 * 32 * 4, 255));
+  int frame = 0;
+  for (int f = 0; f < 3; ++f) ASSERT_EQ(s.process(&input, ++frame / 60.0), FF_SUCCESS);
+
+  // The debris programs a frame with bins draws: the passes and every shape's composite.
+  DebrisSystem& d = fx->debris;
+  std::vector<std::pair<GLuint, std::string>> programs = {{d.debrisSimProgram.GetGLID(), "simulation"},
+                                                          {d.debrisAtlasProgram.GetGLID(), "atlas"},
+                                                          {d.debrisPieceProgram.GetGLID(), "piece values"},
+                                                          {d.debrisBinProgram.GetGLID(), "bins"}};
+  for (int k = 0; k < DebrisShapePrograms::kShapes; ++k)
+    if (d.shapePrograms.programs[k].IsReady())
+      programs.push_back({d.shapePrograms.programs[k].GetGLID(), "shape " + std::to_string(k) + "'s composite"});
+  for (const auto& p : programs) ASSERT_NE(p.first, 0u) << p.second << " is made when the instance is";
+
+  std::vector<GLuint> used;
+  std::vector<bool> drawn(programs.size(), false);
+  constexpr int kFrames = 20;
+  const ListeningToUseProgram listening(used);
+  ASSERT_EQ(lib_.setParameter(s.instance(), material, 1.0f), FF_SUCCESS);  // "Auto"
+  for (int f = 0; f < kFrames; ++f) {
+    used.clear();
+    ASSERT_EQ(s.process(&input, ++frame / 60.0), FF_SUCCESS);
+    std::string firsts;
+    for (size_t k = 0; k < programs.size(); ++k)
+      if (!drawn[k] && std::find(used.begin(), used.end(), programs[k].first) != used.end()) {
+        drawn[k] = true;
+        firsts += (firsts.empty() ? "" : ", ") + programs[k].second;
+      }
+    EXPECT_EQ(std::count(firsts.begin(), firsts.end(), ','), 0)
+        << "frame " << f << " of the switch gives several programs their first draw: " << firsts;
+  }
+  for (size_t k = 0; k < programs.size(); ++k)
+    EXPECT_TRUE(drawn[k]) << programs[k].second << " had no first draw within " << kFrames << " frames";
+  EXPECT_GT(d.debrisFrame, 0u) << "the debris runs";
+  EXPECT_TRUE(s.violations().empty()) << s.violationText();
   s.close();
 }
 

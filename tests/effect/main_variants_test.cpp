@@ -97,6 +97,7 @@ const std::vector<IdentityCase> kIdentityCases = {
     {"Toxic with Block 3", 160, 90, {{"Palette", 2}, {"Block", 3}}},
     {"Purple with Block 40", 160, 90, {{"Palette", 3}, {"Block", 40}}},
     {"Volume 3D", 160, 90, {{"Volume_3D", 0.8f}, {"Scope", 1}}},
+    {"Volume 3D just above its switch (0.001)", 160, 90, {{"Volume_3D", 0.009f}, {"Scope", 1}}},
     {"Studio 3D", 160, 90, {{"Studio_3D", 0.7f}, {"Scope", 1}}},
     {"motion reveal", 160, 90, {{"Motion_Mode", 1}, {"Motion", 1}}},
     {"person scope, Inertia 2", 160, 90, {{"Scope", 1}, {"Inertia", 2}}},

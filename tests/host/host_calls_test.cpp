@@ -312,8 +312,35 @@ TEST_F(HostCalls, UnknownRemovedAndMalformedCallsFail) {
     EXPECT_EQ(lib().callPtr(code, nullptr, id).UIntValue, FF_FAIL) << "null record for code " << code;
   EXPECT_EQ(lib().callPtr(FF_RESIZE, &empty, id).UIntValue, FF_FAIL);
   EXPECT_EQ(lib().callU32(FF_GET_INPUT_STATUS, 0, id), 1u);
-  EXPECT_EQ(lib().callU32(FF_GET_INPUT_STATUS, 1, id), FF_FAIL);
   EXPECT_EQ(lib().callU32(FF_ENABLE_PLUGIN_CAP, FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION, id), FF_FAIL);
+
+  // A live instance asked about exactly one past its last parameter (22) and
+  // one past its one input (channel 1): each answer is the refusal, never a
+  // value read from beyond the end of a table.
+  {
+    FFGetStringRecord name{};
+    char text[32] = {};
+    name.index = past;
+    name.buffer.address = text;
+    name.buffer.maxToWrite = sizeof text;
+    FFElementRecord pastParameter{past, 0};
+    const struct {
+      const char* call;
+      uint32_t code;
+      FFMixed input;
+      uint64_t refusal;
+    } onePast[] = {
+        {"display of parameter 22", FF_GET_PARAMETER_DISPLAY, u32(past), whole(ptr(FF_FAIL_POINTER))},
+        {"display name of parameter 22", FF_GET_PARAM_DISPLAY_NAME, ptr(&name), FF_FAIL},
+        {"visibility of parameter 22", FF_GET_PARAMETER_VISIBILITY, u32(past), FF_FAIL},
+        {"element count of parameter 22", FF_GET_NUM_PARAMETER_ELEMENTS, u32(past), FF_FAIL},
+        {"element 0 of parameter 22", FF_GET_PARAMETER_ELEMENT_NAME, ptr(&pastParameter), 0},
+        {"element value 0 of parameter 22", FF_GET_PARAMETER_ELEMENT_VALUE, ptr(&pastParameter), FF_FAIL},
+        {"status of input 1", FF_GET_INPUT_STATUS, u32(1), FF_FAIL},
+    };
+    for (const auto& c : onePast) EXPECT_EQ(whole(lib().call(c.code, c.input, id)), c.refusal) << c.call;
+    EXPECT_STREQ(text, "") << "nothing written for parameter 22's display name";
+  }
 
   // The calls that do work, with their records.
   FFHostInfoRecord hostInfo{"Test Host", "1.0"};

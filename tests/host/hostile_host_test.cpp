@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gl.h"
@@ -90,41 +91,155 @@ host::HostSession* HostileHost::keeper_ = nullptr;
 
 // ---- the state checker itself ----------------------------------------------------
 
+// A program that links, to leave bound.
+GLuint linkedProgram() {
+  const char* vs = "#version 410 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const char* fs = "#version 410 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  const GLuint program = glCreateProgram();
+  for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vs), std::make_pair(GLenum(GL_FRAGMENT_SHADER), fs)}) {
+    const GLuint shader = glCreateShader(stage.first);
+    glShaderSource(shader, 1, &stage.second, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glLinkProgram(program);
+  return program;
+}
+
+// One row per piece of the default state the checker reads: the row leaves
+// that one thing changed and the report must hold a line beginning (or, for
+// a texture on a unit, ending) with its name, so a binding read under the
+// wrong name, or not at all, is a failing row.
 TEST_F(HostileHost, TheStateCheckerReportsWhatIsLeftBehind) {
   host::HostFramebuffer fb;
   ASSERT_TRUE(fb.create(16, 16));
   const host::Viewport vp{0, 0, 16, 16};
-  GLuint texture = 0, otherFbo = 0;
+  GLuint texture = 0, otherFbo = 0, buffer = 0, vertexArray = 0, renderbuffer = 0, sampler = 0;
   glGenTextures(1, &texture);
   glGenFramebuffers(1, &otherFbo);
+  glGenBuffers(1, &buffer);
+  glGenVertexArrays(1, &vertexArray);
+  glGenRenderbuffers(1, &renderbuffer);
+  glGenSamplers(1, &sampler);
+  const GLuint program = linkedProgram();
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+  const GLenum lastUnit = GLenum(GL_TEXTURE0 + units - 1);
+  // A texture of `target` on unit 5, made for the row and deleted after it.
+  GLuint targetTexture = 0;
+  auto onUnit5 = [&](GLenum target) {
+    return std::make_pair(std::function<void()>([&, target] {
+                            glGenTextures(1, &targetTexture);
+                            glActiveTexture(GL_TEXTURE5);
+                            glBindTexture(target, targetTexture);
+                            glActiveTexture(GL_TEXTURE0);
+                          }),
+                          std::function<void()>([&, target] {
+                            glActiveTexture(GL_TEXTURE5);
+                            glBindTexture(target, 0);
+                            glActiveTexture(GL_TEXTURE0);
+                            glDeleteTextures(1, &targetTexture);
+                          }));
+  };
+  auto bufferOn = [&](GLenum target) {
+    return std::make_pair(std::function<void()>([&, target] { glBindBuffer(target, buffer); }),
+                          std::function<void()>([target] { glBindBuffer(target, 0); }));
+  };
+  auto blendFunc = [](GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha, GLenum dstAlpha) {
+    return std::make_pair(std::function<void()>([=] { glBlendFuncSeparate(srcRgb, dstRgb, srcAlpha, dstAlpha); }),
+                          std::function<void()>([] { glBlendFunc(GL_ONE, GL_ZERO); }));
+  };
+  using Change = std::pair<std::function<void()>, std::function<void()>>;
   const struct {
     const char* leftover;
-    const char* reported;  // part of the violation text
-    std::function<void()> leave, undo;
+    std::string reported;  // the beginning or the end of one line of the report
+    Change change;         // leave, undo
   } cases[] = {
-      {"a texture on unit 5", "bound to unit 5",
-       [&] { glActiveTexture(GL_TEXTURE5); glBindTexture(GL_TEXTURE_2D, texture); glActiveTexture(GL_TEXTURE0); },
-       [&] { glActiveTexture(GL_TEXTURE5); glBindTexture(GL_TEXTURE_2D, 0); glActiveTexture(GL_TEXTURE0); }},
-      {"unit 3 active", "active texture", [] { glActiveTexture(GL_TEXTURE3); }, [] { glActiveTexture(GL_TEXTURE0); }},
-      {"blending on", "blending", [] { glEnable(GL_BLEND); }, [] { glDisable(GL_BLEND); }},
-      {"another framebuffer", "draw framebuffer", [&] { glBindFramebuffer(GL_FRAMEBUFFER, otherFbo); },
-       [&] { glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo()); }},
-      {"another viewport", "viewport", [] { glViewport(0, 0, 8, 8); }, [] { glViewport(0, 0, 16, 16); }},
-      {"a GL error", "GL error 0x500", [] { glActiveTexture(0); }, [] {}},  // GL_INVALID_ENUM
+      {"a 2D texture on unit 5", "bound to unit 5 (2D)",
+       {[&] { glActiveTexture(GL_TEXTURE5); glBindTexture(GL_TEXTURE_2D, texture); glActiveTexture(GL_TEXTURE0); },
+        [&] { glActiveTexture(GL_TEXTURE5); glBindTexture(GL_TEXTURE_2D, 0); glActiveTexture(GL_TEXTURE0); }}},
+      {"a 2D texture on the last unit", "bound to unit " + std::to_string(units - 1) + " (2D)",
+       {[&] { glActiveTexture(lastUnit); glBindTexture(GL_TEXTURE_2D, texture); glActiveTexture(GL_TEXTURE0); },
+        [&] { glActiveTexture(lastUnit); glBindTexture(GL_TEXTURE_2D, 0); glActiveTexture(GL_TEXTURE0); }}},
+      {"a 1D texture", "bound to unit 5 (1D)", onUnit5(GL_TEXTURE_1D)},
+      {"a 3D texture", "bound to unit 5 (3D)", onUnit5(GL_TEXTURE_3D)},
+      {"a 1D array texture", "bound to unit 5 (1D array)", onUnit5(GL_TEXTURE_1D_ARRAY)},
+      {"a 2D array texture", "bound to unit 5 (2D array)", onUnit5(GL_TEXTURE_2D_ARRAY)},
+      {"a rectangle texture", "bound to unit 5 (rectangle)", onUnit5(GL_TEXTURE_RECTANGLE)},
+      {"a cube map", "bound to unit 5 (cube map)", onUnit5(GL_TEXTURE_CUBE_MAP)},
+      {"a buffer texture", "bound to unit 5 (buffer)", onUnit5(GL_TEXTURE_BUFFER)},
+      {"a multisample texture", "bound to unit 5 (2D multisample)", onUnit5(GL_TEXTURE_2D_MULTISAMPLE)},
+      {"a sampler object", "sampler object bound to unit 2",
+       {[&] { glBindSampler(2, sampler); }, [] { glBindSampler(2, 0); }}},
+      {"unit 3 active", "active texture is", {[] { glActiveTexture(GL_TEXTURE3); }, [] { glActiveTexture(GL_TEXTURE0); }}},
+      {"another draw framebuffer", "draw framebuffer is",
+       {[&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, otherFbo); }, [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb.fbo()); }}},
+      {"another read framebuffer", "read framebuffer is",
+       {[&] { glBindFramebuffer(GL_READ_FRAMEBUFFER, otherFbo); }, [&] { glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.fbo()); }}},
+      {"another viewport", "viewport is", {[] { glViewport(0, 0, 8, 8); }, [] { glViewport(0, 0, 16, 16); }}},
+      {"a program in use", "current program is", {[&] { glUseProgram(program); }, [] { glUseProgram(0); }}},
+      {"a vertex array", "vertex array is",
+       {[&] { glBindVertexArray(vertexArray); }, [] { glBindVertexArray(0); }}},
+      {"an array buffer", "array buffer is", bufferOn(GL_ARRAY_BUFFER)},
+      // The element array binding is the vertex array's own.
+      {"an element array buffer", "element array buffer is",
+       {[&] { glBindVertexArray(vertexArray); glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer); },
+        [] { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0); glBindVertexArray(0); }}},
+      {"a uniform buffer", "uniform buffer is", bufferOn(GL_UNIFORM_BUFFER)},
+      {"a pixel pack buffer", "pixel pack buffer is", bufferOn(GL_PIXEL_PACK_BUFFER)},
+      {"a pixel unpack buffer", "pixel unpack buffer is", bufferOn(GL_PIXEL_UNPACK_BUFFER)},
+      {"a draw indirect buffer", "draw indirect buffer is", bufferOn(GL_DRAW_INDIRECT_BUFFER)},
+      {"a renderbuffer", "renderbuffer is",
+       {[&] { glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer); }, [] { glBindRenderbuffer(GL_RENDERBUFFER, 0); }}},
+      {"lines", "polygon mode is",
+       {[] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, [] { glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); }}},
+      {"culling on", "face culling is enabled", {[] { glEnable(GL_CULL_FACE); }, [] { glDisable(GL_CULL_FACE); }}},
+      {"clockwise front faces", "front face is", {[] { glFrontFace(GL_CW); }, [] { glFrontFace(GL_CCW); }}},
+      {"blending on", "blending is enabled", {[] { glEnable(GL_BLEND); }, [] { glDisable(GL_BLEND); }}},
+      {"subtracting colour", "blend equation rgb is",
+       {[] { glBlendEquationSeparate(GL_FUNC_SUBTRACT, GL_FUNC_ADD); }, [] { glBlendEquation(GL_FUNC_ADD); }}},
+      {"subtracting alpha", "blend equation alpha is",
+       {[] { glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_SUBTRACT); }, [] { glBlendEquation(GL_FUNC_ADD); }}},
+      {"colour from source alpha", "blend src rgb is", blendFunc(GL_SRC_ALPHA, GL_ZERO, GL_ONE, GL_ZERO)},
+      {"alpha from source alpha", "blend src alpha is", blendFunc(GL_ONE, GL_ZERO, GL_SRC_ALPHA, GL_ZERO)},
+      {"colour over the destination", "blend dst rgb is", blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO)},
+      {"alpha over the destination", "blend dst alpha is", blendFunc(GL_ONE, GL_ZERO, GL_ONE, GL_ONE_MINUS_SRC_ALPHA)},
+      {"depth test on", "depth test is enabled", {[] { glEnable(GL_DEPTH_TEST); }, [] { glDisable(GL_DEPTH_TEST); }}},
+      {"depth func", "depth func is", {[] { glDepthFunc(GL_LEQUAL); }, [] { glDepthFunc(GL_LESS); }}},
+      {"depth writes off", "depth mask is off", {[] { glDepthMask(GL_FALSE); }, [] { glDepthMask(GL_TRUE); }}},
+      {"alpha writes off", "colour mask is not all on",
+       {[] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }, [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }}},
+      {"scissor on", "scissor test is enabled", {[] { glEnable(GL_SCISSOR_TEST); }, [] { glDisable(GL_SCISSOR_TEST); }}},
+      {"stencil on", "stencil test is enabled", {[] { glEnable(GL_STENCIL_TEST); }, [] { glDisable(GL_STENCIL_TEST); }}},
+      {"a GL error", "GL error 0x500", {[] { glActiveTexture(0); }, [] {}}},  // GL_INVALID_ENUM
+  };
+  auto holds = [](const std::vector<std::string>& report, const std::string& part) {
+    for (const std::string& line : report)
+      if (line.compare(0, part.size(), part) == 0 ||
+          (line.size() >= part.size() && line.compare(line.size() - part.size(), part.size(), part) == 0))
+        return true;
+    return false;
   };
   glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo());
   glViewport(0, 0, 16, 16);
   ASSERT_TRUE(host::stateViolations(fb.fbo(), vp).empty()) << host::describe(host::stateViolations(fb.fbo(), vp));
   for (const auto& c : cases) {
-    c.leave();
-    const std::string text = host::describe(host::stateViolations(fb.fbo(), vp));
-    EXPECT_NE(text.find(c.reported), std::string::npos) << c.leftover << " went unreported: \"" << text << "\"";
-    c.undo();
-    EXPECT_TRUE(host::stateViolations(fb.fbo(), vp).empty()) << "after undoing " << c.leftover;
+    c.change.first();
+    const std::vector<std::string> report = host::stateViolations(fb.fbo(), vp);
+    EXPECT_TRUE(holds(report, c.reported)) << c.leftover << " went unreported: \"" << host::describe(report) << "\"";
+    c.change.second();
+    EXPECT_TRUE(host::stateViolations(fb.fbo(), vp).empty())
+        << "after undoing " << c.leftover << ": " << host::describe(host::stateViolations(fb.fbo(), vp));
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteTextures(1, &texture);
   glDeleteFramebuffers(1, &otherFbo);
+  glDeleteBuffers(1, &buffer);
+  glDeleteVertexArrays(1, &vertexArray);
+  glDeleteRenderbuffers(1, &renderbuffer);
+  glDeleteSamplers(1, &sampler);
+  glDeleteProgram(program);
 }
 
 // ---- bad frame records -------------------------------------------------------

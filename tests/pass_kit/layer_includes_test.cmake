@@ -1,6 +1,7 @@
 # cmake -DTABLE=... -DROOT=... -DWORK=<scratch folder> -P layer_includes_test.cmake
 # Runs the layer check on the tree (must pass), then on copies of it with one
-# include planted that points up or out of the layers (each must fail, naming it).
+# include planted that points up or out of the layers (each must fail, naming it);
+# headers are planted too, so a check that left them out would pass those.
 set(check ${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_layer_includes.cmake)
 
 function(run_check root out_result out_text)
@@ -27,7 +28,10 @@ set(cases
   "effects/torvane/visk_torvane.cpp|#include \"tools/copy_pass.h\"|\"tools/copy_pass.h\" is in kelo_tools"
   "obs/param_props.cpp|#include \"gst/param_table.h\"|\"gst/param_table.h\" is in kelo_gst"
   "obs/fire_filter.cpp|#include \"../tools/kelo_render/params.h\"|\"../tools/kelo_render/params.h\" is in kelo_tools"
-  "obs/gl_state_guard.cpp|#include \"sdk/gl.h\"|\"sdk/gl.h\" is in kelo_sdk")
+  "obs/gl_state_guard.cpp|#include \"sdk/gl.h\"|\"sdk/gl.h\" is in kelo_sdk"
+  "fields/field_set.h|#include \"framework/fx_base.h\"|fields/field_set.h (kelo_fields): \"framework/fx_base.h\" is in kelo_framework"
+  "debris/debris_system.h|#include \"../framework/fx_base.h\"|debris/debris_system.h (kelo_debris): \"../framework/fx_base.h\" is in kelo_framework"
+  "sdk/ffglex_shader.h|#include \"perf/perf_log.h\"|sdk/ffglex_shader.h (kelo_sdk): \"perf/perf_log.h\" is in kelo_perf")
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 file)

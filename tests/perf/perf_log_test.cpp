@@ -273,6 +273,31 @@ const SwitchCase kSwitchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Switch, PerfSwitchCases, ::testing::ValuesIn(kSwitchCases),
                          [](const ::testing::TestParamInfo<SwitchCase>& i) { return std::string(i.param.name); });
 
+// The process-wide switch looks at the environment and folders at most every
+// 3 s, except when the clock has jumped back more than 10 s: a scan then due
+// hundreds of seconds ahead would leave the switch as it was for as long.
+TEST_F(PerfLogFrames, TheSwitchRescansAtOnceWhenTheClockJumpsBack) {
+  const fs::path marker = folders_[0] / "perf_on";
+  const struct {
+    double now;
+    bool marker;  // "perf_on" present before the look
+    bool on;      // what the switch answers
+    const char* why;
+  } steps[] = {
+      {1000.0, false, false, "the first look: no marker"},
+      {1001.0, true, false, "within 3 s of the last look: the result as it was"},
+      {100.0, true, true, "the clock jumped back 900 s: a look at once"},
+      {101.0, false, true, "within 3 s of that look"},
+      {95.0, false, true, "back 6 s, less than a jump: the result as it was"},
+      {103.0, false, false, "3 s after the look: the marker is gone"},
+  };
+  for (const auto& s : steps) {
+    if (s.marker) std::ofstream(marker) << "";
+    else fs::remove(marker);
+    EXPECT_EQ(fxperf::recheckPerfSwitch(s.now), s.on) << "at " << s.now << " s: " << s.why;
+  }
+}
+
 TEST_F(PerfLogFrames, NoFrameWaitsForTheGpuAndGpuFiguresAreCollected) {
   testenv::setEnv("FX_PERF", "1");
   host::HostSession s(lib_);

@@ -91,6 +91,7 @@ TEST(Platform, DocumentsFolderFromTheXdgUserDirsFile) {
        "/home/zo\xC3\xAB/Dokumente"},
       {"XDG_DOCUMENTS_DIR=\"/srv/shared docs\"\n", "/srv/shared docs"},
       {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "/home/zo\xC3\xAB/Documents"},  // documents switched off
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/zo\xC3\xAB/Documents"},   // ... written without the slash
       {"XDG_DOCUMENTS_DIR=\"Documents\"\n", "/home/zo\xC3\xAB/Documents"},  // not a path
       {"XDG_DOCUMENTS_DIR=\"$HOME/unterminated\n", "/home/zo\xC3\xAB/Documents"},
       {nullptr, "/home/zo\xC3\xAB/Documents"},

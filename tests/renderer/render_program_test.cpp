@@ -56,10 +56,10 @@ struct Cleanup : ::testing::Environment {
 };
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
 
-// Runs a command line in the work folder; stdout and stderr are files, so
-// stdout is not a terminal (no progress bar).
-Outcome runCommand(const std::string& program, const std::vector<std::string>& args) {
-  std::string command = "cd " + quoted(work().string()) + " && " + quoted(program);
+// Runs a command line in the work folder (or `folder` inside it); stdout and
+// stderr are files, so stdout is not a terminal (no progress bar).
+Outcome runCommand(const std::string& program, const std::vector<std::string>& args, const std::string& folder = "") {
+  std::string command = "cd " + quoted((work() / folder).string()) + " && " + quoted(program);
   for (const auto& a : args) command += " " + quoted(a);
   const fs::path out = work() / ".stdout", err = work() / ".stderr";
   command += " > " + quoted(out.string()) + " 2> " + quoted(err.string()) + " < /dev/null";
@@ -284,6 +284,7 @@ struct RefusalCase {
   std::vector<std::string> args;
   int status;
   const char* message;
+  const char* folder = "";  // where it runs, inside the work folder
 };
 
 TEST(RenderProgram, OutputsThatWouldDestroyAnInputOrCannotBeWrittenAreRefusedBeforeAnythingIsWritten) {
@@ -303,6 +304,11 @@ TEST(RenderProgram, OutputsThatWouldDestroyAnInputOrCannotBeWrittenAreRefusedBef
       {{"refuse/shots", "-o", "refuse/shots"}, 2, "is the input folder"},
       {{"refuse/shots/", "-o", "refuse/shots/../shots"}, 2, "is the input folder"},
       {{"refuse/shots/frame_%04d.png", "-o", "refuse/shots"}, 2, "holds the input refuse/shots/frame_0001.png"},
+      // The input named from inside the output folder: its folder is that folder.
+      {{"frame_0001.png", "--out", "."}, 2, "--out . holds the input frame_0001.png", "refuse/shots"},
+      {{"frame_0002.png", "-o", "../shots"}, 2, "--out ../shots holds the input frame_0002.png", "refuse/shots"},
+      {{"frame_0001.png", "-o", (work() / "refuse" / "shots").string()}, 2, "holds the input frame_0001.png",
+       "refuse/shots"},
       {{"refuse/clip.mp4", "-o", "refuse/out", "--mp4", "refuse/a_folder"}, 1, "it is a folder"},
       {{"refuse/clip.mp4", "--no-frames", "--mp4", "refuse/new/"}, 1, "it is a folder"},
       {{"refuse/clip.mp4", "-o", "refuse/out", "--video", "refuse/new/x.mp4", "--codec", "hap"}, 2,
@@ -318,8 +324,9 @@ TEST(RenderProgram, OutputsThatWouldDestroyAnInputOrCannotBeWrittenAreRefusedBef
   for (const RefusalCase& c : cases) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
+    if (*c.folder) line += std::string("(in ") + c.folder + ")";
     SCOPED_TRACE(line);
-    const Outcome r = render(c.args);
+    const Outcome r = runCommand(KELO_RENDER_PROGRAM, c.args, c.folder);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
