@@ -57,7 +57,9 @@ TEST_F(FrameworkGL, TwoInstancesLinkEachProgramOnce) {
   host::HostSession a(lib_), b(lib_);
   ASSERT_TRUE(a.open(16, 16));
   const size_t linksFirst = ffglex::programCacheStats().links - links0;
-  EXPECT_EQ(linksFirst, 2u) << "main program and the one framework pass text";
+  // The blur text is also compiled with the whole-frame define (a program of
+  // its own): main program, the one pass text, and that text so defined.
+  EXPECT_EQ(linksFirst, 3u) << "main program, the one framework pass text and its whole-frame blur";
   ASSERT_TRUE(b.open(16, 16));
   EXPECT_EQ(ffglex::programCacheStats().links - links0, linksFirst) << "the second instance linked again";
 
