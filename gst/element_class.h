@@ -26,6 +26,10 @@ GType alphaModeType();
 // The value the plugin is sent for a parameter's property value.
 float pluginValue(const ParamEntry& p, double v);
 double propertyDefault(const ParamEntry& p);
+// A parameter's property value, kept as a double whatever the property's type
+// (enum, boolean, int or double), and back.
+double propertyValue(const GValue* value);
+void setPropertyValue(GValue* value, double v);
 
 struct TakenPlugin {
   bool loaded = false;  // false: the file did not load (plugin.error() says why)

@@ -74,11 +74,7 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
   } else if (id == PROP_BPM) {
     s.bpm = g_value_get_double(value);
   } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
-    double& v = s.values[id - PROP_FIRST_PARAM];
-    if (G_VALUE_HOLDS_ENUM(value)) v = g_value_get_enum(value);
-    else if (G_VALUE_HOLDS_BOOLEAN(value)) v = g_value_get_boolean(value) ? 1 : 0;
-    else if (G_VALUE_HOLDS_INT(value)) v = g_value_get_int(value);
-    else v = g_value_get_double(value);
+    s.values[id - PROP_FIRST_PARAM] = kgst::propertyValue(value);
   } else {
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
@@ -94,11 +90,7 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   } else if (id == PROP_BPM) {
     g_value_set_double(value, s.bpm);
   } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
-    const double v = s.values[id - PROP_FIRST_PARAM];
-    if (G_VALUE_HOLDS_ENUM(value)) g_value_set_enum(value, int(v));
-    else if (G_VALUE_HOLDS_BOOLEAN(value)) g_value_set_boolean(value, v != 0);
-    else if (G_VALUE_HOLDS_INT(value)) g_value_set_int(value, int(v));
-    else g_value_set_double(value, v);
+    kgst::setPropertyValue(value, s.values[id - PROP_FIRST_PARAM]);
   } else {
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
