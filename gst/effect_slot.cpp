@@ -41,15 +41,7 @@ bool EffectSlot::frame(const FrameJob& job, std::string& error) {
     }
   }
   const FFInstanceID instance = session_->instance();
-  for (const auto& [index, value] : job.params)
-    if (plugin_.setParameter(instance, index, value) != FF_SUCCESS) {
-      error = "The FFGL plugin refused parameter " + std::to_string(index) + " = " + std::to_string(value);
-      return false;
-    }
-  if (job.bpm > 0 && plugin_.setBeat(instance, float(job.bpm), barPhase(job.seconds, job.bpm)) != FF_SUCCESS) {
-    error = "The FFGL plugin refused the beat information";
-    return false;
-  }
+  if (!sendFrameSettings(plugin_, instance, job, error)) return false;
   // One buffer for the way in and out, kept: sized when the size changes; the
   // texture's storage likewise, updated in place.
   toPlugin(job.in, job.inLayout, pixels_);
@@ -71,6 +63,20 @@ void EffectSlot::end() {
   session_.reset();
   input_.release();
   context_.destroy();
+}
+
+bool sendFrameSettings(const host::PluginLibrary& plugin, FFInstanceID instance, const FrameJob& job,
+                       std::string& error) {
+  for (const auto& [index, value] : job.params)
+    if (plugin.setParameter(instance, index, value) != FF_SUCCESS) {
+      error = "The FFGL plugin refused parameter " + std::to_string(index) + " = " + std::to_string(value);
+      return false;
+    }
+  if (job.bpm > 0 && plugin.setBeat(instance, float(job.bpm), barPhase(job.seconds, job.bpm)) != FF_SUCCESS) {
+    error = "The FFGL plugin refused the beat information";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kgst

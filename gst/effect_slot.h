@@ -58,4 +58,9 @@ class EffectSlot {
 // The bar phase sent with a frame at `seconds` and `bpm`: bars of four beats.
 float barPhase(double seconds, double bpm);
 
+// Sends a frame's parameter values and, with a tempo, its beat to a live
+// instance, as both elements do before each frame; false with `error` said.
+bool sendFrameSettings(const host::PluginLibrary& plugin, FFInstanceID instance, const FrameJob& job,
+                       std::string& error);
+
 }  // namespace kgst

@@ -68,15 +68,7 @@ bool GLEffectSlot::frame(unsigned in, unsigned out, const FrameJob& job, std::st
   const uint32_t w = job.inLayout.width, h = job.inLayout.height;
   if (!sized(w, h, job.restart, error)) return false;
   const FFInstanceID instance = session_->instance();
-  for (const auto& [index, value] : job.params)
-    if (plugin_.setParameter(instance, index, value) != FF_SUCCESS) {
-      error = "The FFGL plugin refused parameter " + std::to_string(index) + " = " + std::to_string(value);
-      return false;
-    }
-  if (job.bpm > 0 && plugin_.setBeat(instance, float(job.bpm), barPhase(job.seconds, job.bpm)) != FF_SUCCESS) {
-    error = "The FFGL plugin refused the beat information";
-    return false;
-  }
+  if (!sendFrameSettings(plugin_, instance, job, error)) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, inputFbo_);
   glViewport(0, 0, GLsizei(w), GLsizei(h));
   conversion_.toPlugin(in, w, h, job.inLayout.alpha == AlphaMode::Straight);

@@ -7,7 +7,27 @@ namespace bench {
 
 namespace {
 constexpr size_t kGroups = 8;
+
+// Reads "name figure" pairs to the end of `text`; false on a name without a
+// figure or a figure that is not wholly a number.
+bool readFigures(const std::string& text, std::vector<std::pair<std::string, double>>& out) {
+  std::istringstream in(text);
+  std::string name, figure;
+  while (in >> name) {
+    if (!(in >> figure)) return false;
+    size_t used = 0;
+    double v = 0;
+    try {
+      v = std::stod(figure, &used);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (used != figure.size()) return false;
+    out.emplace_back(name, v);
+  }
+  return true;
 }
+}  // namespace
 
 bool parsePassTimesLine(const std::string& text, PassTimesLine& out) {
   static const std::string gpu = "passes ms:", cpu = "passes cpu ms:";
@@ -21,20 +41,11 @@ bool parsePassTimesLine(const std::string& text, PassTimesLine& out) {
   } else {
     return false;
   }
-  std::istringstream in(text.substr(start));
-  std::string name, figure;
-  while (in >> name) {
-    if (!(in >> figure)) return false;
-    size_t used = 0;
-    double v = 0;
-    try {
-      v = std::stod(figure, &used);
-    } catch (const std::exception&) {
-      return false;
-    }
-    if (used != figure.size()) return false;
+  std::vector<std::pair<std::string, double>> figures;
+  if (!readFigures(text.substr(start), figures)) return false;
+  for (const auto& [name, ms] : figures) {
     line.names.push_back(name);
-    line.ms.push_back(v);
+    line.ms.push_back(ms);
   }
   if (line.names.size() != kGroups) return false;
   out = std::move(line);
@@ -44,21 +55,8 @@ bool parsePassTimesLine(const std::string& text, PassTimesLine& out) {
 bool parsePassPartsLine(const std::string& text, std::vector<std::pair<std::string, double>>& out) {
   static const std::string head = "pass parts cpu ms:";
   if (text.compare(0, head.size(), head) != 0) return false;
-  std::istringstream in(text.substr(head.size()));
   std::vector<std::pair<std::string, double>> parts;
-  std::string name, figure;
-  while (in >> name) {
-    if (!(in >> figure)) return false;
-    size_t used = 0;
-    double v = 0;
-    try {
-      v = std::stod(figure, &used);
-    } catch (const std::exception&) {
-      return false;
-    }
-    if (used != figure.size()) return false;
-    parts.emplace_back(name, v);
-  }
+  if (!readFigures(text.substr(head.size()), parts)) return false;
   out = std::move(parts);
   return true;
 }
