@@ -5,7 +5,7 @@
 // element's own work per frame (upload, read-back, conversions, the hand-over
 // to its GL thread) shows as a ratio to the plugin's frame.
 //
-//   kelo_gst_bench [--size 1280x720] [--frames 24] [--runs 3] [--set name=value]...
+//   kelo_gst_bench [--size 1280x720] [--frames 24] [--warmup 8] [--runs 3] [--set name=value]...
 //   kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--set name=value]...
 //
 // --live runs a live 30 fps source through a leaky queue and the element into
@@ -15,9 +15,13 @@
 // than 20 ms, as video sinks do), and how late buffers
 // reached the sink (the lateness of the last second against the worst).
 //
-// Times: process CPU time and wall clock per frame, from the second frame to
-// the last (the first carries the instance's program compiles); min and
-// median over the runs.
+// Times: process CPU time and wall clock per frame, min and median over the
+// runs, from frame --warmup + 1 (8 by default) to the last, so that every row
+// times the same program: a new instance draws its first frames with the
+// general main program while the variant for its parameters compiles (about
+// 100 ms more a frame at 1280x720), and the plugin's frame alone is timed on
+// an instance long past that. The element's warm-up frames (the second up to
+// --warmup) are printed on a row of their own.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <time.h>
@@ -50,6 +54,7 @@ Clocks now() {
 
 struct Options {
   int width = 1280, height = 720, frames = 24, runs = 3;
+  int warmup = 8;  // frames rendered before the timing starts
   double live = 0;  // seconds of the live run; 0: the frame timing
   double deadline = 20;  // the sink's processing-deadline, ms
   bool qos = true;
@@ -88,9 +93,17 @@ GstPadProbeReturn markBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
+// Per frame between two buffers' marks.
+Clocks between(const std::vector<Clocks>& marks, size_t from, size_t to) {
+  const double n = double(to - from);
+  return {(marks[to].wall - marks[from].wall) / n, (marks[to].cpu - marks[from].cpu) / n};
+}
+
 // With `element` false the source alone, into the same sink (what the
 // source and the sink cost, to take away from the element's figure).
-bool elementFrame(const Options& o, Clocks& perFrame, bool element = true) {
+// `warming`, when given, gets the frames before the timed ones (from the
+// second).
+bool elementFrame(const Options& o, Clocks& perFrame, bool element = true, Clocks* warming = nullptr) {
   std::string line = sourceLine(o) + (element ? " ! kelotorvane name=fx" : " ! identity name=fx");
   for (const std::string& s : o.sets)
     if (element) line += " " + s;
@@ -110,9 +123,10 @@ bool elementFrame(const Options& o, Clocks& perFrame, bool element = true) {
   gst_object_unref(fx);
   const bool ok = runToEnd(pipeline);
   gst_object_unref(pipeline);
-  if (!ok || run.marks.size() < 2) return false;
-  const double n = double(run.marks.size() - 1);
-  perFrame = {(run.marks.back().wall - run.marks.front().wall) / n, (run.marks.back().cpu - run.marks.front().cpu) / n};
+  const size_t warm = size_t(o.warmup);
+  if (!ok || run.marks.size() < warm + 2) return false;
+  perFrame = between(run.marks, warm, run.marks.size() - 1);
+  if (warming && warm >= 2) *warming = between(run.marks, 0, warm);
   return true;
 }
 
@@ -155,10 +169,10 @@ bool hostFrames(const Options& o, const std::vector<std::vector<uint8_t>>& frame
     input.upload(layout.width, layout.height, pixels);
     if (session.process(&input, double(i) / 30.0) != FF_SUCCESS) return false;
     kgst::fromPlugin(session.output().read(), layout, out.data());
-    if (i == 0) first = now();
+    if (i == size_t(o.warmup)) first = now();
   }
   Clocks last = now();
-  const double n = double(frames.size() - 1);
+  const double n = double(frames.size() - 1 - size_t(o.warmup));
   loopFrame = {(last.wall - first.wall) / n, (last.cpu - first.cpu) / n};
   first = now();
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -270,13 +284,14 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &o.width, &o.height);
     else if (a == "--frames" && i + 1 < argc) o.frames = std::max(3, std::atoi(argv[++i]));
+    else if (a == "--warmup" && i + 1 < argc) o.warmup = std::max(0, std::atoi(argv[++i]));
     else if (a == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--set" && i + 1 < argc) o.sets.push_back(argv[++i]);
     else if (a == "--live" && i + 1 < argc) o.live = std::atof(argv[++i]);
     else if (a == "--qos" && i + 1 < argc) o.qos = std::atoi(argv[++i]) != 0;
     else if (a == "--deadline" && i + 1 < argc) o.deadline = std::atof(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: kelo_gst_bench [--size WxH] [--frames N] [--runs N] [--set name=value]...\n"
+      std::fprintf(stderr, "usage: kelo_gst_bench [--size WxH] [--frames N] [--warmup N] [--runs N] [--set name=value]...\n"
                            "       kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--set name=value]...\n");
       return 2;
     }
@@ -287,14 +302,19 @@ int main(int argc, char** argv) {
   setenv("GST_PLUGIN_PATH", (std::string(KELO_GST_PLUGIN_DIR) + (old ? std::string(":") + old : std::string())).c_str(), 1);
   gst_init(&argc, &argv);
   if (o.live > 0) return liveRun(o);
-  std::printf("kelo_gst_bench: %dx%d, %d frames a run, %d runs, 2..%d timed\n", o.width, o.height, o.frames, o.runs,
-              o.frames);
+  if (o.frames < o.warmup + 2) {
+    std::fprintf(stderr, "kelo_gst_bench: --frames must be at least --warmup + 2 (%d)\n", o.warmup + 2);
+    return 2;
+  }
+  std::printf("kelo_gst_bench: %dx%d, %d frames a run, %d runs, %d..%d timed\n", o.width, o.height, o.frames, o.runs,
+              o.warmup + 2, o.frames);
 
-  std::vector<Clocks> element, source, loop, alone;
+  std::vector<Clocks> element, warming, source, loop, alone;
   for (int r = 0; r < o.runs; ++r) {
-    Clocks c, s;
-    if (!elementFrame(o, c) || !elementFrame(o, s, false)) return 1;
+    Clocks c, w, s;
+    if (!elementFrame(o, c, true, &w) || !elementFrame(o, s, false)) return 1;
     element.push_back(c);
+    warming.push_back(w);
     source.push_back(s);
   }
   const auto frames = sourceFrames(o);
@@ -311,6 +331,7 @@ int main(int argc, char** argv) {
     alone.push_back(b);
   }
   printRow("element (videotestsrc ! fx ! fakesink)", element);
+  if (o.warmup >= 2) printRow(("element, its frames 2.." + std::to_string(o.warmup + 1)).c_str(), warming);
   printRow("source and sink alone", source);
   printRow("kelo_render's loop, host library", loop);
   printRow("plugin frame alone", alone);
