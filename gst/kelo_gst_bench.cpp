@@ -6,9 +6,11 @@
 // to its GL thread) shows as a ratio to the plugin's frame.
 //
 //   kelo_gst_bench [--size 1280x720] [--frames 24] [--warmup 8] [--runs 3] [--set name=value]...
-//   kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--set name=value]...
+//   kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--queue-after 0] [--set name=value]...
 //
-// --live runs a live 30 fps source through a leaky queue and the element into
+// --live runs a live 30 fps source through a leaky queue, the element and a
+// second queue (the README's camera pipeline; --queue-after 0 leaves it out,
+// so the sink's wait for each buffer's time holds the element's thread) into
 // a synchronising sink for that long and prints the frames the sink rendered
 // and dropped, the latency the pipeline settled on (with the sink's
 // processing-deadline, --deadline, 20 ms by default; it drops a buffer later
@@ -58,6 +60,7 @@ struct Options {
   double live = 0;  // seconds of the live run; 0: the frame timing
   double deadline = 20;  // the sink's processing-deadline, ms
   bool qos = true;
+  bool queueAfter = true;  // --live: a queue between the element and the sink
   std::vector<std::string> sets;  // name=value, as on a gst-launch line
 };
 
@@ -214,6 +217,7 @@ int liveRun(const Options& o) {
                      ",height=" + std::to_string(o.height) +
                      ",framerate=30/1 ! queue leaky=downstream max-size-buffers=1 ! kelotorvane name=fx";
   for (const std::string& s : o.sets) line += " " + s;
+  if (o.queueAfter) line += " ! queue";
   line += std::string(" ! fakesink name=sink sync=true max-lateness=20000000 qos=") + (o.qos ? "true" : "false") +
           " processing-deadline=" + std::to_string(int64_t(o.deadline * 1e6));
   GstElement* pipeline = gst_parse_launch(line.c_str(), nullptr);
@@ -253,9 +257,9 @@ int liveRun(const Options& o) {
   double lastSecond = -1e9;
   for (const auto& [at, late] : lateness.seen)
     if (at > lateness.seen.back().first - 1) lastSecond = std::max(lastSecond, late);
-  std::printf("live %dx%d for %.1f s (qos %s): sink rendered %llu, dropped %llu (%.1f fps rendered); latency %.0f ms; "
+  std::printf("live %dx%d for %.1f s (qos %s, %s queue after the element): sink rendered %llu, dropped %llu (%.1f fps rendered); latency %.0f ms; "
               "lateness at the sink: last second %.0f ms, worst %.0f ms\n",
-              o.width, o.height, elapsed, o.qos ? "on" : "off", (unsigned long long)rendered, (unsigned long long)dropped,
+              o.width, o.height, elapsed, o.qos ? "on" : "off", o.queueAfter ? "a" : "no", (unsigned long long)rendered, (unsigned long long)dropped,
               double(rendered) / elapsed, latency * 1e3, lastSecond * 1e3, lateness.worst * 1e3);
   gst_object_unref(bus);
   gst_object_unref(sink);
@@ -289,10 +293,12 @@ int main(int argc, char** argv) {
     else if (a == "--set" && i + 1 < argc) o.sets.push_back(argv[++i]);
     else if (a == "--live" && i + 1 < argc) o.live = std::atof(argv[++i]);
     else if (a == "--qos" && i + 1 < argc) o.qos = std::atoi(argv[++i]) != 0;
+    else if (a == "--queue-after" && i + 1 < argc) o.queueAfter = std::atoi(argv[++i]) != 0;
     else if (a == "--deadline" && i + 1 < argc) o.deadline = std::atof(argv[++i]);
     else {
       std::fprintf(stderr, "usage: kelo_gst_bench [--size WxH] [--frames N] [--warmup N] [--runs N] [--set name=value]...\n"
-                           "       kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--set name=value]...\n");
+                           "       kelo_gst_bench --live SECONDS [--size WxH] [--qos 0] [--deadline MS] [--queue-after 0] "
+                           "[--set name=value]...\n");
       return 2;
     }
   }
