@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gst/effect_properties.h"
 #include "gst/element_class.h"
 #include "gst/gl_effect_slot.h"
 
@@ -30,14 +31,10 @@ enum {
   PROP_FIRST_PARAM,  // one property per plugin parameter from here on
 };
 
-struct GLSettings {
-  kgst::AlphaMode alpha = kgst::AlphaMode::Straight;
-  double bpm = 0;
-  std::vector<double> values;  // per parameter: the value, or for options the option's index
-};
+constexpr kgst::EffectPropertyIds kEffectIds{PROP_ALPHA, PROP_BPM, PROP_FIRST_PARAM};
 
 struct GLPrivate {
-  GLSettings settings;  // under the object lock
+  kgst::EffectProperties settings = kgst::EffectProperties::defaults();  // under the object lock
   host::PluginLibrary plugin;
   bool initialised = false;
   std::unique_ptr<kgst::GLEffectSlot> slot;  // made and ended on the GL thread
@@ -67,33 +64,15 @@ const kgst::ParamTable& table() { return kgst::elementTable(); }
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   GstGLKeloTorvane* self = GST_GL_KELO_TORVANE(object);
-  GLSettings& s = self->priv->settings;
   GST_OBJECT_LOCK(self);
-  if (id == PROP_ALPHA) {
-    s.alpha = kgst::AlphaMode(g_value_get_enum(value));
-  } else if (id == PROP_BPM) {
-    s.bpm = g_value_get_double(value);
-  } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
-    s.values[id - PROP_FIRST_PARAM] = kgst::propertyValue(value);
-  } else {
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-  }
+  if (!self->priv->settings.set(kEffectIds, id, value)) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   GST_OBJECT_UNLOCK(self);
 }
 
 void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   GstGLKeloTorvane* self = GST_GL_KELO_TORVANE(object);
-  const GLSettings& s = self->priv->settings;
   GST_OBJECT_LOCK(self);
-  if (id == PROP_ALPHA) {
-    g_value_set_enum(value, int(s.alpha));
-  } else if (id == PROP_BPM) {
-    g_value_set_double(value, s.bpm);
-  } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
-    kgst::setPropertyValue(value, s.values[id - PROP_FIRST_PARAM]);
-  } else {
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-  }
+  if (!self->priv->settings.get(kEffectIds, id, value)) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   GST_OBJECT_UNLOCK(self);
 }
 
@@ -234,11 +213,9 @@ gboolean filterTexture(GstGLFilter* filter, GstGLMemory* in, GstGLMemory* out) {
   job.seconds = double(d.lastTime) / double(GST_SECOND);
   job.restart = d.restart;
   GST_OBJECT_LOCK(self);
-  const GLSettings s = d.settings;
+  const kgst::EffectProperties s = d.settings;
   GST_OBJECT_UNLOCK(self);
-  job.bpm = s.bpm;
-  for (size_t i = 0; i < table().params.size(); ++i)
-    job.params.emplace_back(table().params[i].index, kgst::pluginValue(table().params[i], s.values[i]));
+  s.fill(job);
   job.inLayout.width = uint32_t(GST_VIDEO_INFO_WIDTH(&filter->in_info));
   job.inLayout.height = uint32_t(GST_VIDEO_INFO_HEIGHT(&filter->in_info));
   job.inLayout.alpha = s.alpha;
@@ -274,19 +251,7 @@ static void gst_gl_kelo_torvane_class_init(GstGLKeloTorvaneClass* klass) {
   object->set_property = setProperty;
   object->get_property = getProperty;
   object->finalize = finalize;
-  const GParamFlags flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
-  g_object_class_install_property(
-      object, PROP_ALPHA,
-      g_param_spec_enum("alpha", "Alpha", "How the stream's colour relates to its alpha, in and out", kgst::alphaModeType(),
-                        int(kgst::AlphaMode::Straight), GParamFlags(flags | GST_PARAM_MUTABLE_PLAYING)));
-  g_object_class_install_property(
-      object, PROP_BPM,
-      g_param_spec_double("bpm", "Beats per minute",
-                          "Tempo sent to the plugin with each frame, the bar phase (4 beats) following the buffer time; "
-                          "0 sends none (the plugin keeps its own)",
-                          0, 999, 0, GParamFlags(flags | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING)));
-  guint id = PROP_FIRST_PARAM;
-  for (const kgst::ParamEntry& p : table().params) g_object_class_install_property(object, id++, kgst::parameterSpec(p));
+  kgst::installEffectProperties(object, kEffectIds);
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   const bool usable = kgst::elementTableError().empty();
@@ -316,7 +281,6 @@ static void gst_gl_kelo_torvane_class_init(GstGLKeloTorvaneClass* klass) {
 
 static void gst_gl_kelo_torvane_init(GstGLKeloTorvane* self) {
   self->priv = new GLPrivate;
-  for (const kgst::ParamEntry& p : table().params) self->priv->settings.values.push_back(kgst::propertyDefault(p));
 }
 
 namespace kgst {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "gst/effect_properties.h"
 #include "gst/effect_slot.h"
 #include "gst/element_class.h"
 #include "gst/gl_thread.h"
@@ -153,12 +154,12 @@ GType optionType(const kgst::ParamEntry& p) {
 }
 
 // What the element's properties hold, read and written under the object lock.
+constexpr kgst::EffectPropertyIds kEffectIds{PROP_ALPHA, PROP_BPM, PROP_FIRST_PARAM};
+
 struct Settings {
   std::string pluginPath;
-  kgst::AlphaMode alpha = kgst::AlphaMode::Straight;
-  double bpm = 0;
-  int64_t latency = -1;        // ns added to a live pipeline's latency; -1: the measured figure
-  std::vector<double> values;  // per parameter: the value, or for options the option's index
+  int64_t latency = -1;  // ns added to a live pipeline's latency; -1: the measured figure
+  kgst::EffectProperties effect;
 };
 
 // The element's state beside the GObject fields.
@@ -204,15 +205,9 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
   if (id == PROP_PLUGIN_PATH) {
     const char* path = g_value_get_string(value);
     s.pluginPath = path ? path : "";
-  } else if (id == PROP_ALPHA) {
-    s.alpha = kgst::AlphaMode(g_value_get_enum(value));
-  } else if (id == PROP_BPM) {
-    s.bpm = g_value_get_double(value);
   } else if (id == PROP_LATENCY) {
     s.latency = g_value_get_int64(value);
-  } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
-    s.values[id - PROP_FIRST_PARAM] = kgst::propertyValue(value);
-  } else {
+  } else if (!s.effect.set(kEffectIds, id, value)) {
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
   GST_OBJECT_UNLOCK(self);
@@ -224,15 +219,9 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   GST_OBJECT_LOCK(self);
   if (id == PROP_PLUGIN_PATH) {
     g_value_set_string(value, s.pluginPath.c_str());
-  } else if (id == PROP_ALPHA) {
-    g_value_set_enum(value, int(s.alpha));
-  } else if (id == PROP_BPM) {
-    g_value_set_double(value, s.bpm);
   } else if (id == PROP_LATENCY) {
     g_value_set_int64(value, s.latency);
-  } else if (id >= PROP_FIRST_PARAM && id - PROP_FIRST_PARAM < s.values.size()) {
-    kgst::setPropertyValue(value, s.values[id - PROP_FIRST_PARAM]);
-  } else {
+  } else if (!s.effect.get(kEffectIds, id, value)) {
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
   GST_OBJECT_UNLOCK(self);
@@ -458,13 +447,11 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* inFrame, Gst
   GST_OBJECT_LOCK(self);
   const Settings s = self->priv->settings;
   GST_OBJECT_UNLOCK(self);
-  job.bpm = s.bpm;
-  for (size_t i = 0; i < table().params.size(); ++i)
-    job.params.emplace_back(table().params[i].index, valueForPlugin(table().params[i], s.values[i]));
+  s.effect.fill(job);
   job.in = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(inFrame, 0));
   job.inLayout = d.layout;
   job.inLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(inFrame, 0));
-  job.inLayout.alpha = s.alpha;
+  job.inLayout.alpha = s.effect.alpha;
   job.out = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(outFrame, 0));
   job.outLayout = job.inLayout;
   job.outLayout.stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(outFrame, 0));
@@ -590,24 +577,13 @@ static void gst_kelo_torvane_class_init(GstKeloTorvaneClass* klass) {
       g_param_spec_string("plugin-path", "Plugin path",
                           "The FFGL 2 plugin file to run (its parameters must match the ones the element shows)",
                           classTable->path.c_str(), GParamFlags(flags | GST_PARAM_MUTABLE_READY)));
-  g_object_class_install_property(
-      object, PROP_ALPHA,
-      g_param_spec_enum("alpha", "Alpha", "How the stream's colour relates to its alpha, in and out", alphaModeType(),
-                        int(kgst::AlphaMode::Straight), GParamFlags(flags | GST_PARAM_MUTABLE_PLAYING)));
-  g_object_class_install_property(
-      object, PROP_BPM,
-      g_param_spec_double("bpm", "Beats per minute",
-                          "Tempo sent to the plugin with each frame, the bar phase (4 beats) following the buffer time; "
-                          "0 sends none (the plugin keeps its own)",
-                          0, 999, 0, GParamFlags(flags | GST_PARAM_CONTROLLABLE | GST_PARAM_MUTABLE_PLAYING)));
+  kgst::installEffectProperties(object, kEffectIds);
   g_object_class_install_property(
       object, PROP_LATENCY,
       g_param_spec_int64("latency", "Latency",
                          "Nanoseconds the element adds to a live pipeline's latency; -1 answers its measured processing "
                          "time per frame (the slow frames of the last few seconds)",
                          -1, G_MAXINT64, -1, GParamFlags(flags | GST_PARAM_MUTABLE_PLAYING)));
-  guint id = PROP_FIRST_PARAM;
-  for (const kgst::ParamEntry& p : table().params) g_object_class_install_property(object, id++, paramSpec(p));
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   // Without its plugin file the element still registers, so gst-inspect-1.0
@@ -645,7 +621,7 @@ static void gst_kelo_torvane_init(GstKeloTorvane* self) {
   self->priv = new Private;
   Settings& s = self->priv->settings;
   s.pluginPath = classTable->path;
-  for (const kgst::ParamEntry& p : table().params) s.values.push_back(defaultOf(p));
+  s.effect = kgst::EffectProperties::defaults();
 }
 
 static gboolean pluginInit(GstPlugin* plugin) {
