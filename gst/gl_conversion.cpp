@@ -88,11 +88,20 @@ unsigned link(const char* fragmentText, std::string& error) {
 
 }  // namespace
 
+bool GLConversion::makePass(Pass& pass, const char* fragmentText, std::string& error) {
+  pass.program = link(fragmentText, error);
+  if (!pass.program) return false;
+  glUseProgram(pass.program);
+  glUniform1i(glGetUniformLocation(pass.program, "source"), 0);  // the sampler always reads unit 0
+  glUseProgram(0);
+  pass.height = glGetUniformLocation(pass.program, "height");
+  pass.convert = glGetUniformLocation(pass.program, "convert");
+  return true;
+}
+
 bool GLConversion::make(std::string& error) {
-  if (toPlugin_) return true;
-  toPlugin_ = link(kToPlugin, error);
-  fromPlugin_ = toPlugin_ ? link(kFromPlugin, error) : 0;
-  if (!fromPlugin_) {
+  if (toPlugin_.program) return true;
+  if (!makePass(toPlugin_, kToPlugin, error) || !makePass(fromPlugin_, kFromPlugin, error)) {
     release();
     return false;
   }
@@ -100,11 +109,10 @@ bool GLConversion::make(std::string& error) {
   return true;
 }
 
-void GLConversion::draw(unsigned program, unsigned source, uint32_t height, bool convert) const {
-  glUseProgram(program);
-  glUniform1i(glGetUniformLocation(program, "source"), 0);
-  glUniform1i(glGetUniformLocation(program, "height"), GLint(height));
-  glUniform1i(glGetUniformLocation(program, "convert"), convert ? 1 : 0);
+void GLConversion::draw(const Pass& pass, unsigned source, uint32_t height, bool convert) const {
+  glUseProgram(pass.program);
+  glUniform1i(pass.height, GLint(height));
+  glUniform1i(pass.convert, convert ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, source);
   glBindVertexArray(vao_);
@@ -123,10 +131,11 @@ void GLConversion::fromPlugin(unsigned source, uint32_t, uint32_t height, bool s
 }
 
 void GLConversion::release() {
-  if (toPlugin_) glDeleteProgram(toPlugin_);
-  if (fromPlugin_) glDeleteProgram(fromPlugin_);
+  if (toPlugin_.program) glDeleteProgram(toPlugin_.program);
+  if (fromPlugin_.program) glDeleteProgram(fromPlugin_.program);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  toPlugin_ = fromPlugin_ = vao_ = 0;
+  toPlugin_ = fromPlugin_ = Pass{};
+  vao_ = 0;
 }
 
 }  // namespace kgst

@@ -26,8 +26,15 @@ class GLConversion {
   void release();
 
  private:
-  void draw(unsigned program, unsigned source, uint32_t height, bool convert) const;
-  unsigned toPlugin_ = 0, fromPlugin_ = 0, vao_ = 0;
+  // A linked pass and its uniforms' locations, looked up once.
+  struct Pass {
+    unsigned program = 0;
+    int height = -1, convert = -1;
+  };
+  static bool makePass(Pass& pass, const char* fragmentText, std::string& error);
+  void draw(const Pass& pass, unsigned source, uint32_t height, bool convert) const;
+  Pass toPlugin_, fromPlugin_;
+  unsigned vao_ = 0;
 };
 
 }  // namespace kgst

@@ -128,6 +128,7 @@ bool FireFilter::ready(uint32_t width, uint32_t height) {
       refused_ = true;
       return false;
     }
+    image_ = gs_effect_get_param_by_name(effect_, "image");
     input_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginIn_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginOut_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
@@ -191,7 +192,6 @@ void FireFilter::render() {
   gs_enable_framebuffer_srgb(false);
   gs_blend_state_push();
   gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
-  gs_eparam_t* image = gs_effect_get_param_by_name(effect_, "image");
   bool drawn = false;
 
   gs_texrender_reset(input_);
@@ -206,7 +206,7 @@ void FireFilter::render() {
     if (gs_texrender_begin(pluginIn_, width, height)) {
       gs_ortho(0.0f, float(width), 0.0f, float(height), -100.0f, 100.0f);
       gs_texture_t* picture = gs_texrender_get_texture(input_);
-      gs_effect_set_texture(image, picture);
+      gs_effect_set_texture(image_, picture);
       while (gs_effect_loop(effect_, "Premultiply")) gs_draw_sprite(picture, GS_FLIP_V, width, height);
       gs_texrender_end(pluginIn_);
       gs_texrender_reset(pluginOut_);
@@ -241,7 +241,7 @@ void FireFilter::render() {
   gs_blend_state_pop();
   if (drawn) {
     gs_texture_t* out = gs_texrender_get_texture(pluginOut_);
-    gs_effect_set_texture(image, out);
+    gs_effect_set_texture(image_, out);
     while (gs_effect_loop(effect_, "Straight")) gs_draw_sprite(out, GS_FLIP_V, width, height);
   } else {
     obs_source_skip_video_filter(source_);

@@ -70,6 +70,7 @@ class FireFilter {
   gs_texrender_t* pluginIn_ = nullptr;
   gs_texrender_t* pluginOut_ = nullptr;
   gs_effect_t* effect_ = nullptr;  // shared by every filter (libobs frees it)
+  gs_eparam_t* image_ = nullptr;   // its picture parameter, looked up once
 };
 
 }  // namespace kobs
