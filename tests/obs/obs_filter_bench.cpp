@@ -76,27 +76,22 @@ int main(int argc, char** argv) {
   Times filter, copy, loop;
   for (int run = 0; run < runs; ++run) {
     obs_source_t* source = obsrig::makePictureSource("bench", w, h);
-    std::vector<double> cpu, wall;
-    for (int k = 0; k < frames; ++k) {
-      obsrig::showPicture(source, pictures[size_t(k)]);
-      const double c0 = bench::processCpuMs(), w0 = bench::nowMs();
-      obsrig::render(source, w, h);
-      cpu.push_back(bench::processCpuMs() - c0);
-      wall.push_back(bench::nowMs() - w0);
-    }
-    add(copy, cpu, wall);
+    // Every picture shown and rendered once, each render's times into `into`.
+    auto renderEach = [&](Times& into) {
+      std::vector<double> cpu, wall;
+      for (int k = 0; k < frames; ++k) {
+        obsrig::showPicture(source, pictures[size_t(k)]);
+        const double c0 = bench::processCpuMs(), w0 = bench::nowMs();
+        obsrig::render(source, w, h);
+        cpu.push_back(bench::processCpuMs() - c0);
+        wall.push_back(bench::nowMs() - w0);
+      }
+      add(into, cpu, wall);
+    };
+    renderEach(copy);
     obs_source_t* fire = obs_source_create_private("kelo_torvane_filter", "fire", nullptr);
     obs_source_filter_add(source, fire);
-    cpu.clear();
-    wall.clear();
-    for (int k = 0; k < frames; ++k) {
-      obsrig::showPicture(source, pictures[size_t(k)]);
-      const double c0 = bench::processCpuMs(), w0 = bench::nowMs();
-      obsrig::render(source, w, h);
-      cpu.push_back(bench::processCpuMs() - c0);
-      wall.push_back(bench::nowMs() - w0);
-    }
-    add(filter, cpu, wall);
+    renderEach(filter);
     obs_source_filter_remove(source, fire);
     obs_source_release(fire);
     obs_source_release(source);
