@@ -188,7 +188,7 @@ TEST(ObsShutdown, OneOrder) {
   }
 
   const std::vector<std::string> deinitialised = linesWith(recorded, "[recorder] FF_DEINITIALISE");
-  ASSERT_EQ(deinitialised.size(), 1u) << all;
+  EXPECT_EQ(deinitialised.size(), 1u) << "FF_DEINITIALISE sent (once, after the last instance): " << all;
   size_t lastRelease = 0;
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].find("[recorder] FF_DEINSTANTIATE_GL") != std::string::npos) lastRelease = i;
