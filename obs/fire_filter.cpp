@@ -130,11 +130,11 @@ bool FireFilter::ready(uint32_t width, uint32_t height) {
   height_ = height;
   refused_ = false;
   if (!instance_) {
-    const bool held = file.hold();  // false: the file went with the module
-    FFInstanceID made = held ? file.library().instantiate(width, height) : nullptr;
+    if (!file.hold()) return false;  // the file went with the module and its last instance
+    FFInstanceID made = file.library().instantiate(width, height);
     guard.restore();
     if (made == nullptr || made == FF_FAIL_POINTER) {
-      if (held) file.letGo();
+      file.letGo();
       blog(LOG_WARNING, "[%s] the plugin refused an instance at %ux%u (%s): the filter passes the picture through",
            kName, width, height, obs_source_get_name(source_));
       refused_ = true;
