@@ -69,33 +69,33 @@ constexpr int kEither = -1;  // before or after obs_module_unload: a race libobs
 struct Order {
   const char* name;
   std::function<void()> host;
-  int instances;           // plugin instances made, each released once
-  const char* releasedOn;  // the thread every FF_DEINSTANTIATE_GL ran on
+  int instances;                        // plugin instances made, each released once
+  std::vector<const char*> releasedOn;  // the thread of each FF_DEINSTANTIATE_GL, in order
   int afterUnload;         // how many of them went after obs_module_unload (or kEither)
 };
 
 const std::vector<Order>& orders() {
   static const std::vector<Order> table = {
-      {"released_then_shutdown", [] { removeAndRelease(filtered("a")); }, 1, "destruction", kEither},
+      {"released_then_shutdown", [] { removeAndRelease(filtered("a")); }, 1, {"destruction"}, kEither},
       {"released_then_destroy_queue_waited_for",
        [] {
          removeAndRelease(filtered("a"));
          obs_wait_for_destroy_queue();
        },
-       1, "destruction", kEither},
+       1, {"destruction"}, kEither},
       {"released_with_its_source_then_shutdown",
        [] {
          const Filtered f = filtered("a");
          obs_source_release(f.filter);
          obs_source_release(f.source);
        },
-       1, "destruction", kEither},
+       1, {"destruction"}, kEither},
       {"released_and_gone_before_shutdown",
        [] {
          removeAndRelease(filtered("a"));
          waitUntilReleased(1);
        },
-       1, "destruction", 0},
+       1, {"destruction"}, 0},
       {"last_reference_dropped_on_the_graphics_thread",
        [] {
          const Filtered f = filtered("a");
@@ -104,23 +104,23 @@ const std::vector<Order>& orders() {
          obs_source_release(f.source);
          waitUntilReleased(1);
        },
-       1, "destruction", 0},
+       1, {"destruction"}, 0},
       {"released_but_on_a_source_alive_at_shutdown", [] { obs_source_release(filtered("a").filter); }, 1,
-       "destruction", 1},
-      {"alive_at_shutdown", [] { filtered("a"); }, 1, "destruction", 1},
+       {"destruction"}, 1},
+      {"alive_at_shutdown", [] { filtered("a"); }, 1, {"destruction"}, 1},
       {"alive_at_shutdown_after_waiting_for_the_destroy_queue",
        [] {
          filtered("a");
          obs_wait_for_destroy_queue();
        },
-       1, "destruction", 1},
+       1, {"destruction"}, 1},
       {"one_gone_before_one_alive_at_shutdown",
        [] {
          filtered("kept");
          removeAndRelease(filtered("released"));
          waitUntilReleased(1);
        },
-       2, "destruction", 1},
+       2, {"destruction", "destruction"}, 1},
       {"two_on_one_source_alive_at_shutdown",
        [] {
          const Filtered f = filtered("a", false);
@@ -129,8 +129,18 @@ const std::vector<Order>& orders() {
          obsrig::showPicture(f.source, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4, 90));
          obsrig::render(f.source, kWidth, kHeight);
        },
-       2, "destruction", 2},
-      {"never_drawn_alive_at_shutdown", [] { filtered("a", false); }, 0, "destruction", 0},
+       2, {"destruction", "destruction"}, 2},
+      {"resize_refused_then_alive_at_shutdown",
+       [] {
+         // The plugin refuses FF_RESIZE: the filter releases the instance on
+         // the graphics thread and makes one at the new size.
+         setenv("KELO_RECORDER_REFUSE_RESIZE", "1", 1);
+         const Filtered f = filtered("a");
+         obsrig::showPicture(f.source, std::vector<uint8_t>(size_t(48) * 27 * 4, 60), 48, 27);
+         obsrig::render(f.source, 48, 27);
+       },
+       2, {"graphics", "destruction"}, 1},
+      {"never_drawn_alive_at_shutdown", [] { filtered("a", false); }, 0, {}, 0},
   };
   return table;
 }
@@ -176,8 +186,9 @@ TEST(ObsShutdown, OneOrder) {
   const std::vector<std::string> released = linesWith(recorded, "[recorder] FF_DEINSTANTIATE_GL");
   EXPECT_EQ(int(made.size()), order->instances) << "instances made: " << all;
   EXPECT_EQ(int(released.size()), order->instances) << "instances released: " << all;
-  for (const std::string& l : released)
-    EXPECT_NE(l.find(std::string("on the ") + order->releasedOn + " thread"), std::string::npos) << l;
+  for (size_t i = 0; i < released.size() && i < order->releasedOn.size(); ++i)
+    EXPECT_NE(released[i].find(std::string("on the ") + order->releasedOn[i] + " thread"), std::string::npos)
+        << released[i];
 
   const size_t unload = firstLine(lines, "[Kelo Torvane] module unloaded");
   ASSERT_LT(unload, lines.size()) << "obs_shutdown never unloaded the module";

@@ -6,6 +6,9 @@
 // and a line beginning "[recorder] fault: " for each breach of the order
 // FFGL hosts keep: a GL call with no GL context current, a call naming no live
 // instance, a call after FF_DEINITIALISE, FF_DEINITIALISE with instances alive.
+// With KELO_RECORDER_REFUSE_RESIZE set it answers FF_RESIZE with FF_FAIL
+// itself, as a plugin may, so the host must release the instance and make
+// another.
 // The GL objects each GL call makes or releases are counted in the current
 // context (the caller holds OBS's graphics lock, so the count is the plugin's
 // alone); when the file is unloaded it writes
@@ -94,7 +97,10 @@ struct Recorder {
     if (code == FF_DEINITIALISE && !live.empty())
       say("fault: FF_DEINITIALISE with " + std::to_string(live.size()) + " instance(s) alive");
     const int before = gl && context ? total(census::take()) : 0;
-    const FFMixed answer = plugin.call(code, input, instance);
+    FFMixed answer;
+    answer.PointerValue = nullptr;
+    answer.UIntValue = FF_FAIL;
+    if (code != FF_RESIZE || !std::getenv("KELO_RECORDER_REFUSE_RESIZE")) answer = plugin.call(code, input, instance);
     const int made = gl && context ? total(census::take()) - before : 0;
     net += made;
     if (code == FF_INSTANTIATE_GL && answer.PointerValue && answer.PointerValue != FF_FAIL_POINTER)
