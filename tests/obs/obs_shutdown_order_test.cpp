@@ -2,7 +2,8 @@
 // end it: filters released and waited for before obs_shutdown, released just
 // before it, their last reference dropped on the graphics thread, left alive
 // so that libobs destroys them after obs_module_unload, two filters ending on
-// either side of it, a filter never drawn. Each order runs in a process of its
+// either side of it, an instance released on the graphics thread (the plugin
+// refuses FF_RESIZE), a filter never drawn. Each order runs in a process of its
 // own (libobs starts once per process) and must exit 0 with every plugin
 // instance released inside a GL context, the plugin file deinitialised after
 // its last instance and unloaded before obs_shutdown returns, and no GL object
