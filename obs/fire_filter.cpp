@@ -7,6 +7,7 @@
 #include "host/gl.h"
 #include "obs/convert_effect.h"
 #include "obs/gl_state_guard.h"
+#include "obs/shared_plugin_file.h"
 
 namespace kobs {
 
@@ -56,51 +57,30 @@ gs_effect_t* convertEffect() {
 
 }  // namespace
 
-void PluginFile::load(const std::string& file, const char* how) {
-  path = file;
-  if (!library.load(path)) {
-    error = "cannot load the plugin file " + path + " (" + how + "): " + library.error();
-  } else if (const FFPluginInfoRecord* info = library.info(); !info || info->apiMajor < 2 || info->pluginType != 0) {
-    error = "the file " + path + " is not an FFGL 2 effect plugin";
-  } else {
-    params = readParams(library, error);
-    if (error.empty() && library.callU32(FF_INITIALISE_V2) != FF_SUCCESS) error = "FF_INITIALISE_V2 failed on " + path;
-    initialised = error.empty();
-    if (!error.empty()) error = "the plugin file " + path + " cannot be used: " + error;
-  }
-  if (!error.empty()) {
-    blog(LOG_WARNING, "[%s] %s; the filter passes the picture through", kName, error.c_str());
-    params.clear();
-    library.unload();
-  } else {
-    blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, path.c_str(), how, params.size());
-  }
-}
-
-void PluginFile::unload() {
-  if (initialised) library.callU32(FF_DEINITIALISE);
-  initialised = false;
-  library.unload();
-}
-
-PluginFile& pluginFile() {
-  static PluginFile file;
-  return file;
-}
-
 FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings) : source_(source) { update(settings); }
 
+// On libobs's destruction thread, before or after obs_module_unload: the
+// instance's hold keeps the plugin file until it is released here.
 FireFilter::~FireFilter() {
   obs_enter_graphics();
-  releaseInstance();
-  gs_texrender_destroy(input_);
-  gs_texrender_destroy(pluginIn_);
-  gs_texrender_destroy(pluginOut_);
+  if (gs_get_context()) {
+    releaseInstance();
+    gs_texrender_destroy(input_);
+    gs_texrender_destroy(pluginIn_);
+    gs_texrender_destroy(pluginOut_);
+  } else if (instance_) {
+    // No graphics left to enter: the instance's GL objects went with OBS's
+    // context, and FF_DEINSTANTIATE_GL must not run without one.
+    blog(LOG_WARNING, "[%s] OBS's graphics were gone when the filter %s went: its instance is left", kName,
+         obs_source_get_name(source_));
+    instance_ = nullptr;
+    pluginFile().letGo();
+  }
   obs_leave_graphics();
 }
 
 void FireFilter::update(obs_data_t* settings) {
-  std::vector<float> values = valuesFrom(settings, pluginFile().params);
+  std::vector<float> values = valuesFrom(settings, pluginFile().params());
   std::lock_guard<std::mutex> lock(mutex_);
   pending_ = std::move(values);
   changed_ = true;
@@ -112,9 +92,11 @@ void FireFilter::releaseInstance() {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
   glGetIntegerv(GL_VIEWPORT, viewport);
   GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
-  pluginFile().library.deinstantiate(instance_);
+  pluginFile().library().deinstantiate(instance_);
+  guard.restore();
   instance_ = nullptr;
   sent_.clear();
+  pluginFile().letGo();
 }
 
 // The instance at this size, made or resized; the conversion objects made.
@@ -139,17 +121,20 @@ bool FireFilter::ready(uint32_t width, uint32_t height) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
   glGetIntegerv(GL_VIEWPORT, viewport);
   GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
-  if (instance_ && file.library.resize(instance_, width, height) != FF_SUCCESS) {
-    file.library.deinstantiate(instance_);
+  if (instance_ && file.library().resize(instance_, width, height) != FF_SUCCESS) {
+    file.library().deinstantiate(instance_);
     instance_ = nullptr;
+    file.letGo();
   }
   width_ = width;
   height_ = height;
   refused_ = false;
   if (!instance_) {
-    FFInstanceID made = file.library.instantiate(width, height);
+    if (!file.hold()) return false;  // the file went with the module and its last instance
+    FFInstanceID made = file.library().instantiate(width, height);
     guard.restore();
     if (made == nullptr || made == FF_FAIL_POINTER) {
+      file.letGo();
       blog(LOG_WARNING, "[%s] the plugin refused an instance at %ux%u (%s): the filter passes the picture through",
            kName, width, height, obs_source_get_name(source_));
       refused_ = true;
@@ -173,10 +158,10 @@ void FireFilter::sendSettings() {
     changed_ = false;
     values = pending_;
   }
-  const std::vector<Param>& params = pluginFile().params;
+  const std::vector<Param>& params = pluginFile().params();
   const bool all = sent_.size() != values.size();
   for (size_t i = 0; i < values.size() && i < params.size(); ++i)
-    if (all || sent_[i] != values[i]) pluginFile().library.setParameter(instance_, params[i].index, values[i]);
+    if (all || sent_[i] != values[i]) pluginFile().library().setParameter(instance_, params[i].index, values[i]);
   sent_ = values;
 }
 
@@ -230,9 +215,9 @@ void FireFilter::render() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        PluginFile& file = pluginFile();
-        file.library.setTime(instance_, seconds);
-        drawn = file.library.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue == FF_SUCCESS;
+        const host::PluginLibrary& plugin = pluginFile().library();
+        plugin.setTime(instance_, seconds);
+        drawn = plugin.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue == FF_SUCCESS;
         guard.restore();
         gs_texrender_end(pluginOut_);
       }
@@ -259,12 +244,12 @@ obs_source_info filterInfo() {
   info.destroy = [](void* data) { delete static_cast<FireFilter*>(data); };
   info.update = [](void* data, obs_data_t* settings) { static_cast<FireFilter*>(data)->update(settings); };
   info.video_render = [](void* data, gs_effect_t*) { static_cast<FireFilter*>(data)->render(); };
-  info.get_defaults = [](obs_data_t* settings) { setDefaults(settings, pluginFile().params); };
+  info.get_defaults = [](obs_data_t* settings) { setDefaults(settings, pluginFile().params()); };
   info.get_properties = [](void*) -> obs_properties_t* {
     obs_properties_t* props = obs_properties_create();
     const PluginFile& file = pluginFile();
-    if (!file.usable()) obs_properties_add_text(props, "kelo_error", file.error.c_str(), OBS_TEXT_INFO);
-    addProperties(props, file.params);
+    if (!file.usable()) obs_properties_add_text(props, "kelo_error", file.error().c_str(), OBS_TEXT_INFO);
+    addProperties(props, file.params());
     return props;
   };
   return info;

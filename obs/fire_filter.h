@@ -11,6 +11,8 @@
 //      caller's blending, as any source draws.
 // Any failure (no plugin file, no 4.1 core context, a refused instance) is
 // one line in OBS's log and the source's own picture drawn instead.
+// The instance holds the plugin file (obs/shared_plugin_file.h) until it is
+// released, inside OBS's graphics context, when the filter goes.
 #pragma once
 #include <obs-module.h>
 
@@ -19,24 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
-#include "obs/param_props.h"
+#include "sdk/ffgl_abi.h"
 
 namespace kobs {
-
-// The plugin file, loaded once when OBS loads the module.
-struct PluginFile {
-  host::PluginLibrary library;
-  std::string path;
-  std::string error;  // why it cannot be used (empty: usable)
-  std::vector<Param> params;
-  bool initialised = false;
-
-  void load(const std::string& file, const char* how);
-  void unload();
-  bool usable() const { return error.empty(); }
-};
-PluginFile& pluginFile();
 
 // The filter's registration record.
 obs_source_info filterInfo();
@@ -54,7 +41,7 @@ class FireFilter {
  private:
   bool ready(uint32_t width, uint32_t height);
   void sendSettings();
-  void releaseInstance();
+  void releaseInstance();  // graphics context entered
 
   obs_source_t* source_;
   std::mutex mutex_;

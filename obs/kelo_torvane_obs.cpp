@@ -6,6 +6,7 @@
 
 #include "obs/fire_filter.h"
 #include "obs/plugin_file.h"
+#include "obs/shared_plugin_file.h"
 
 OBS_DECLARE_MODULE()
 
@@ -27,4 +28,6 @@ bool obs_module_load(void) {
   return true;
 }
 
-void obs_module_unload(void) { kobs::pluginFile().unload(); }
+// The file stays while a filter's instance holds it: libobs destroys the
+// sources still alive after unloading the modules.
+void obs_module_unload(void) { kobs::pluginFile().moduleUnloaded(); }
