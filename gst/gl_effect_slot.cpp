@@ -7,14 +7,21 @@ namespace kgst {
 namespace {
 
 // The bindings and viewport of the context's owner, put back after a frame.
+// The plugin is owed the default state: GStreamer's GL filter allocates its
+// framebuffer's depth-stencil renderbuffer and leaves it bound, so that
+// binding is set aside for the plugin's calls (else the host's check would
+// blame the plugin for it) and restored with the rest.
 struct OwnersState {
-  GLint framebuffer = 0, viewport[4] = {};
+  GLint framebuffer = 0, renderbuffer = 0, viewport[4] = {};
   OwnersState() {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
     glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
   ~OwnersState() {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   }
 };
@@ -97,7 +104,10 @@ bool GLEffectSlot::frame(unsigned in, unsigned out, const FrameJob& job, std::st
 }
 
 void GLEffectSlot::end() {
-  if (session_) session_->close();
+  if (session_) {
+    const OwnersState owners;
+    session_->close();
+  }
   session_.reset();
   conversion_.release();
   if (inputTexture_) glDeleteTextures(1, &inputTexture_);

@@ -79,6 +79,12 @@ std::string tooltip(const Param& p) {
   return p.what.empty() ? range : p.what + ".\n" + range;
 }
 
+bool descriptionOnItsLabel(obs_property_type type) {
+  return type == OBS_PROPERTY_LIST || type == OBS_PROPERTY_BOOL || type == OBS_PROPERTY_TEXT;
+}
+
+std::string aboutKey(const Param& p) { return p.key + "_about"; }
+
 void addProperties(obs_properties_t* props, const std::vector<Param>& params) {
   for (const Param& p : params) {
     obs_property_t* prop = nullptr;
@@ -94,6 +100,14 @@ void addProperties(obs_properties_t* props, const std::vector<Param>& params) {
       prop = obs_properties_add_float_slider(props, p.key.c_str(), p.words.c_str(), p.min, p.max, 0.01);
     }
     obs_property_set_long_description(prop, tooltip(p).c_str());
+    if (!descriptionOnItsLabel(obs_property_get_type(prop)) && !p.what.empty()) {
+      // OBS lays a number's row out itself and puts its long description on
+      // the number box alone, with no help mark: the words go on a line of
+      // their own under the slider.
+      obs_property_t* about = obs_properties_add_text(props, aboutKey(p).c_str(), "", OBS_TEXT_INFO);
+      obs_property_set_long_description(about, (p.what + ".").c_str());
+      obs_property_text_set_info_word_wrap(about, true);
+    }
   }
 }
 
