@@ -11,6 +11,8 @@
 #   ./scripts/setup.sh   the test command runs it first
 #   cmake ...            the test command's own build (this test runs on its result)
 #   ./scripts/test.sh    the test command itself
+#   ./scripts/demo.sh    a source tree's setup, build and demo render (this test's
+#                        own kelo_render line renders the same scene)
 # What is changed, so that the whole runs in a minute or two:
 #   marked "# needs a camera": v4l2src becomes videotestsrc is-live=true
 #   marked "# needs a display": ximagesink, glimagesink, autovideosink become fakesink
@@ -66,6 +68,7 @@ substitute() {
     "./scripts/setup.sh"*) echo "skip: the test command runs it first"; return ;;
     "cmake "*) echo "skip: the test command's own build"; return ;;
     "./scripts/test.sh"*) echo "skip: the test command itself"; return ;;
+    "./scripts/demo.sh"*) echo "skip: a source tree's setup, build and demo render; kelo_render renders the same scene below"; return ;;
   esac
   if grep -q "v4l2src" <<< "$c"; then
     grep -q "# needs a camera" <<< "$c" || { echo "unmarked: v4l2src without \"# needs a camera\""; return; }
