@@ -17,6 +17,7 @@
 
 #include "tools/kelo_render/demo_scene.h"
 #include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/picture_file.h"
 
 namespace render {
 
@@ -136,10 +137,11 @@ class StillSource : public FrameSource {
 class SequenceSource : public FrameSource {
  public:
   SequenceSource(const std::string& input, std::vector<std::string> files) : input_(input), files_(std::move(files)) {
-    if (!imageSize(files_.front(), w_, h_)) {
-      checkReadable(files_.front());
-      throw Error("not a PNG or JPEG picture: " + files_.front());
-    }
+    checkReadable(files_.front());
+    const PictureInfo first = probePicture(files_.front());
+    if (first.format == PictureFormat::None) throw Error("not a PNG or JPEG picture: " + files_.front());
+    w_ = first.width;
+    h_ = first.height;
   }
   std::string describe() const override {
     return std::to_string(files_.size()) + " numbered pictures " + input_ + " " + sizeText(w_, h_);
@@ -326,12 +328,12 @@ class VideoSource : public FrameSource {
   std::string errorText_;
 };
 
-// GIF and PNG files may hold an animation: more than one frame makes them a video.
-bool mayBeAnimated(const std::string& path) {
+// A GIF may hold an animation: ffmpeg reads it as a video.
+bool isGif(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   char magic[4] = {};
   in.read(magic, 4);
-  return std::memcmp(magic, "GIF8", 4) == 0 || std::memcmp(magic, "\x89PNG", 4) == 0;
+  return std::memcmp(magic, "GIF8", 4) == 0;
 }
 
 }  // namespace
@@ -400,13 +402,15 @@ std::unique_ptr<FrameSource> openSource(const std::string& input) {
   if (!fs::is_regular_file(input, ec)) throw Error("not a file: " + input);
   checkReadable(input);
   if (fs::file_size(input, ec) == 0) throw Error("not a picture or video: " + input + " (empty file)");
-  if (isImageFile(input)) {
-    if (mayBeAnimated(input)) {
-      VideoInfo info = probeVideo(input, true);
-      if (info.frames && *info.frames > 1) return std::make_unique<VideoSource>(input, std::move(info), "animated picture");
-    }
-    return std::make_unique<StillSource>(input);
+  // A picture's own header first: a damaged or oversized one is refused
+  // with what is wrong, before ffprobe or any decoding.
+  const PictureInfo picture = probePicture(input);
+  if (picture.animated || isGif(input)) {
+    VideoInfo info = probeVideo(input, true);
+    if (info.frames && *info.frames > 1) return std::make_unique<VideoSource>(input, std::move(info), "animated picture");
+    if (picture.format == PictureFormat::None) return std::make_unique<VideoSource>(input, std::move(info), "picture");
   }
+  if (picture.format != PictureFormat::None) return std::make_unique<StillSource>(input);
   return std::make_unique<VideoSource>(input, probeVideo(input, false), "video");
 }
 
