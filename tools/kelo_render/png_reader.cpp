@@ -19,7 +19,7 @@ constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 
 struct PngReading {
   FILE* file = nullptr;
-  std::string error;
+  std::string error, warning;
   bool animated = false;
   std::vector<png_bytep> rows;
   png_structp png = nullptr;
@@ -29,11 +29,16 @@ struct PngReading {
 
 void onError(png_structp png, png_const_charp message) {
   auto* r = static_cast<PngReading*>(png_get_error_ptr(png));
-  if (r->error.empty()) r->error = std::string("the PNG is damaged (") + message + ")";
+  // libpng says what is wrong in a warning just before some errors ("Invalid IHDR data").
+  if (r->error.empty())
+    r->error = std::string("the PNG is damaged (") + message + (r->warning.empty() ? "" : ": " + r->warning) + ")";
   png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void onWarning(png_structp png, png_const_charp message) {
+  auto* r = static_cast<PngReading*>(png_get_error_ptr(png));
+  r->warning = message;
+}
 
 void readBytes(png_structp png, png_bytep data, size_t length) {
   auto* r = static_cast<PngReading*>(png_get_io_ptr(png));
