@@ -53,6 +53,7 @@ else()
   else()
     string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
         "libc6, libstdc++6, libgcc-s1, libglew2.2, libopengl0, libegl1, libglx0, libgl1-mesa-dri, libstb0, libglib2.0-0,"
+        " libpng16-16, libjpeg62-turbo, zlib1g,"
         " libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20), libgstreamer-gl1.0-0 (>= 1.20)")
   endif()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-tools, gstreamer1.0-plugins-base, gstreamer1.0-gl, fonts-dejavu-core")

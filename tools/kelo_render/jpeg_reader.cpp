@@ -33,11 +33,13 @@ struct JpegReading {
 
 JpegReading& readingOf(j_common_ptr cinfo) { return *static_cast<JpegReading*>(cinfo->client_data); }
 
-void fail(j_common_ptr cinfo, const std::string& what) {
+// Keeps the first reason; every string made for it is gone before the jump.
+void note(j_common_ptr cinfo, const std::string& what) {
   JpegReading& r = readingOf(cinfo);
   if (r.error.empty()) r.error = what;
-  std::longjmp(r.back, 1);
 }
+
+[[noreturn]] void jumpBack(j_common_ptr cinfo) { std::longjmp(readingOf(cinfo).back, 1); }
 
 std::string messageOf(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX] = {};
@@ -45,21 +47,26 @@ std::string messageOf(j_common_ptr cinfo) {
   return text;
 }
 
+const char* const kTruncated = "the file ends inside the picture (truncated)";
+
 void onError(j_common_ptr cinfo) {
-  const bool truncated = cinfo->err->msg_code == JERR_INPUT_EOF || cinfo->err->msg_code == JWRN_JPEG_EOF;
-  fail(cinfo, truncated ? "the file ends inside the picture (truncated)" : "the JPEG is damaged (" + messageOf(cinfo) + ")");
+  const int code = cinfo->err->msg_code;
+  if (code == JERR_INPUT_EOF || code == JWRN_JPEG_EOF) note(cinfo, kTruncated);
+  else note(cinfo, "the JPEG is damaged (" + messageOf(cinfo) + ")");
+  jumpBack(cinfo);
 }
 
 void onMessage(j_common_ptr cinfo, int level) {
   // Trace messages, and stray bytes between segments: libjpeg skips those exactly.
   if (level >= 0 || cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA) return;
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF) fail(cinfo, "the file ends inside the picture (truncated)");
-  fail(cinfo, "the JPEG is damaged (" + messageOf(cinfo) + ")");
+  onError(cinfo);
 }
 
 void onProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxScans) fail(cinfo, "the JPEG has more than " + std::to_string(kMaxScans) + " scans");
+  if (d->input_scan_number <= kMaxScans) return;
+  note(cinfo, "the JPEG has more than " + std::to_string(kMaxScans) + " scans");
+  jumpBack(cinfo);
 }
 
 void start(JpegReading& r, FILE* file) {
