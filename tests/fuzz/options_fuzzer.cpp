@@ -6,8 +6,8 @@
 // parameter (one ranged over the whole float line), and the plan made from
 // the options and the source. A crash, a sanitizer report (a float's
 // conversion out of range included), a plan that renders no frame or one
-// outside the sizes, or a sheet value or label that is not a finite number
-// is a finding; a usage error or a refused source is the right answer.
+// outside the sizes, a sheet value or label that is not a finite number, or
+// "past the end of the input" for a source with frames left is a finding; a usage error or a refused source is the right answer.
 #include <unistd.h>
 
 #include <cfloat>
@@ -77,6 +77,16 @@ render::SourceFacts sourceOf(const std::string& fields, uint8_t kind) {
   return f;
 }
 
+// "Past the end" is the answer only when less than a frame is left after
+// --start: a clip with frames left to give was misread (a count that wrapped).
+bool pastTheEndIsWrong(const render::Options& o, const render::SourceFacts& source) {
+  if (o.preview) return false;
+  const double rate = o.fps ? o.fps->value() : source.rate ? source.rate->value() : 30.0;
+  if (source.rate && source.duration) return (*source.duration - o.start) * rate >= 1.5;
+  if (source.frameCount && (!source.rate || !o.fps)) return double(*source.frameCount) - o.start * rate >= 1.5;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -120,7 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const render::ParamValue& v : table().sheetValues(p, o.sheetSteps)) checkValue(v);
       sheetName = p.shownName();
     }
-    const render::RenderPlan plan = render::planRender(o, sourceOf(fields, size ? data[0] : 0), sheetName);
+    const render::SourceFacts source = sourceOf(fields, size ? data[0] : 0);
+    render::RenderPlan plan;
+    try {
+      plan = render::planRender(o, source, sheetName);
+    } catch (const render::UsageError& e) {
+      if (std::string(e.what()).find("past the end of the input") != std::string::npos && pastTheEndIsWrong(o, source))
+        std::abort();
+      throw;
+    }
     if (plan.frames < 1 || plan.renderedFrames() < plan.frames || plan.width < 1 || plan.height < 1 ||
         plan.width > 8192 || plan.height > 8192 || plan.loopFrames < 0 || !(plan.fps() > 0.0))
       std::abort();
