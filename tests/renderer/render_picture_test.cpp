@@ -69,6 +69,16 @@ Bytes flipped(Bytes b, size_t at) {
   return b;
 }
 
+// Two zero bytes before the first quantisation table's marker.
+Bytes withStrayBytes(Bytes jpeg) {
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) {
+      jpeg.insert(jpeg.begin() + long(i), {0, 0});
+      return jpeg;
+    }
+  return {};
+}
+
 uint8_t rounded16(uint16_t v) { return uint8_t(std::lround(v / 257.0)); }
 
 }  // namespace
@@ -103,6 +113,8 @@ TEST(RenderPictures, EachLayoutDecodesToItsPixels) {
       {"1-bit grey", fixtures::png({3, 1, 1, 0, 0}, Bytes{0, 0xA0}), {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}, 0},
       {"interlaced", fixtures::png({1, 1, 8, 6, 1}, fixtures::pngRows(1, 1, 4, 8, {9, 8, 7, 6})), {9, 8, 7, 6}, 0},
       {"JPEG", solidJpeg(2, 1, 200, 100, 50), {200, 100, 50, 255, 200, 100, 50, 255}, 3},
+      {"JPEG with stray bytes between segments", withStrayBytes(solidJpeg(2, 1, 200, 100, 50)),
+       {200, 100, 50, 255, 200, 100, 50, 255}, 3},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +164,8 @@ TEST(RenderPictures, DamagedEmptyOversizedAndForeignPicturesAreRefusedWithWhatIs
       {"PNG header of 30000x30000", fixtures::png({30000, 30000, 8, 6, 0}, Bytes{0}), true,
        "the picture is 30000x30000; pictures up to 8192x8192 are read"},
       {"valid PNG of 16384x16384", wide, true, "the picture is 16384x16384; pictures up to 8192x8192 are read"},
+      {"one column too wide", fixtures::png({8193, 1, 1, 0, 0}), true, "the picture is 8193x1; pictures up"},
+      {"one row too tall", fixtures::png({1, 8193, 1, 0, 0}), true, "the picture is 1x8193; pictures up"},
       {"JPEG header of 14000x14000", fixtures::withJpegSize(goodJpeg, 14000, 14000), true,
        "the picture is 14000x14000; pictures up to 8192x8192 are read"},
       {"JPEG cut inside its data", cut(goodJpeg, goodJpeg.size() / 2 + 100), false,
@@ -259,4 +273,13 @@ TEST(RenderPictures, APictureWithNoPixelsIsAnErrorWhenPlaced) {
   const render::Image empty;
   const render::Placement where = render::placePicture(0, 2, 64, 36, render::FitMode::Fit);
   EXPECT_THROW(render::placeImage(empty, 64, 36, where), render::Error);
+}
+
+TEST(RenderPictures, TheLargestPictureReadIs8192OnEachSide) {
+  const std::string path = file("largest.png", fixtures::png({8192, 8192, 1, 0, 0}));
+  const render::PictureInfo info = render::probePicture(path);
+  EXPECT_EQ(info.width, 8192u);
+  EXPECT_EQ(info.height, 8192u);
+  const render::Image image = render::loadImage(path);
+  EXPECT_EQ(image.rgba.size(), size_t(8192) * 8192 * 4);
 }
