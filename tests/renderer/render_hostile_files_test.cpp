@@ -166,13 +166,20 @@ TEST(RenderHostileFiles, A16BitPictureRendersItsOwnValuesRounded) {
   EXPECT_EQ(wrong, 0) << "pixels not 0xFF00 rounded to 254 (cut to 8 bits it would be 255)";
 }
 
-TEST(RenderHostileFiles, AVeryWidePictureFillsInMemoryOfTheOutputsOrder) {
-  // 8192x16 filling 1920x1080: scaled whole it would be 552960x1080, 2.4 GB.
+TEST(RenderHostileFiles, AVeryWidePictureOrVideoFillsInMemoryOfTheOutputsOrder) {
+  // 8192x16 filling 1920x1080: scaled whole it would be 552960x1080, 2.4 GB
+  // (a frame ffmpeg refuses to make).
   fixtures::write((work() / "wide.png").string(), fixtures::png({8192, 16, 8, 6, 0}));
-  const Outcome r = render({"wide.png", "-o", "wide", "-n", "1", "-q", "-s", "1920x1080", "--fit", "fill"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::exists(work() / "wide" / "frame_0001.png"));
-  EXPECT_LT(r.peakKilobytes, 1200 * kMegabyte) << "the peak resident size";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc=size=8192x16:rate=25", "-frames:v", "2", "-c:v", "libx264", "-pix_fmt",
+          "yuv444p", "wide.mp4"});
+  for (const char* input : {"wide.png", "wide.mp4"}) {
+    SCOPED_TRACE(input);
+    const Outcome r = render({input, "-o", "wide", "-n", "1", "-q", "-s", "1920x1080", "--fit", "fill"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(work() / "wide" / "frame_0001.png"));
+    EXPECT_LT(r.peakKilobytes, 1200 * kMegabyte) << "the peak resident size";
+    fs::remove_all(work() / "wide");
+  }
 }
 
 TEST(RenderHostileFiles, AnAviDeclaringEndlessFramesRendersTheFramesItHas) {

@@ -83,7 +83,14 @@ std::string placementFilter(const Placement& p, uint32_t outW, uint32_t outH) {
   if (p.coversOutput(outW, outH)) return f;
   if (p.x >= 0 && p.y >= 0)
     return f + ",pad=" + out + ":" + std::to_string(p.x) + ":" + std::to_string(p.y) + ":color=black@0";
-  if (p.x <= 0 && p.y <= 0) return f + ",crop=" + out + ":" + std::to_string(-p.x) + ":" + std::to_string(-p.y);
+  if (p.x <= 0 && p.y <= 0) {
+    // Fill: the part that shows is cut from the input first and only it is
+    // scaled, so a frame many times the output's size is never made.
+    const std::string pw = std::to_string(p.width), ph = std::to_string(p.height);
+    return "crop=iw*" + std::to_string(outW) + "/" + pw + ":ih*" + std::to_string(outH) + "/" + ph + ":iw*" +
+           std::to_string(-p.x) + "/" + pw + ":ih*" + std::to_string(-p.y) + "/" + ph + ",scale=" + out +
+           ":flags=bicubic,setsar=1,format=rgba";
+  }
   // Wider and shorter (or the reverse) only happens by rounding; crop then pad.
   const uint32_t cw = std::min(p.width, outW), ch = std::min(p.height, outH);
   return f + ",crop=" + std::to_string(cw) + ":" + std::to_string(ch) + ":" + std::to_string(std::max(0, -p.x)) + ":" +

@@ -45,7 +45,8 @@ struct Placement {
 Placement placePicture(uint32_t srcW, uint32_t srcH, uint32_t outW, uint32_t outH, FitMode mode);
 
 // ffmpeg's filter for the placement: scaled, square pixels, RGBA, padded
-// with transparent black or cropped to the output.
+// with transparent black; or, where it covers the output, the part that
+// shows cropped from the input and scaled to the output.
 std::string placementFilter(const Placement& p, uint32_t outW, uint32_t outH);
 
 }  // namespace render
