@@ -270,9 +270,14 @@ TEST(RenderPictures, AVeryWidePictureFillsWithOnlyItsMiddleScaled) {
 }
 
 TEST(RenderPictures, APictureWithNoPixelsIsAnErrorWhenPlaced) {
-  const render::Image empty;
+  const render::Image empty(0, 2);
   const render::Placement where = render::placePicture(0, 2, 64, 36, render::FitMode::Fit);
-  EXPECT_THROW(render::placeImage(empty, 64, 36, where), render::Error);
+  try {
+    render::placeImage(empty, 64, 36, where);
+    ADD_FAILURE() << "placed";
+  } catch (const render::Error& e) {
+    EXPECT_STREQ(e.what(), "cannot place a picture with no pixels");
+  }
 }
 
 TEST(RenderPictures, TheLargestPictureReadIs8192OnEachSide) {
