@@ -58,14 +58,7 @@ void checkValue(const render::ParamValue& v) {
 
 render::SourceFacts sourceOf(const std::string& fields, uint8_t kind) {
   if (!fields.empty()) {
-    const render::VideoInfo info = render::videoInfoFrom(render::flatFields(fields), kind & 1, "fuzz");
-    render::SourceFacts f;
-    f.width = info.width;
-    f.height = info.height;
-    f.frameCount = info.frames;
-    f.rate = info.rate;
-    f.duration = info.duration;
-    return f;
+    return render::factsOf(render::videoInfoFrom(render::flatFields(fields), kind & 1, "fuzz"));
   }
   render::SourceFacts f;
   if (kind % 3 == 0) f.demo = true;

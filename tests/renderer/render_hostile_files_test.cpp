@@ -18,26 +18,14 @@
 #include <vector>
 
 #include "tests/renderer/picture_fixtures.h"
+#include "tests/renderer/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using fixtures::Bytes;
 
 namespace {
 
-const fs::path& work() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("kelo_render_hostile_" + std::to_string(getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Cleanup : ::testing::Environment {
-  void TearDown() override { fs::remove_all(work()); }
-};
-const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
+const fs::path& work() { return fixtures::scratchFolder("kelo_render_hostile"); }
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -31,16 +31,6 @@ std::string stream(const std::string& fields) {
   return out;
 }
 
-render::SourceFacts factsOf(const render::VideoInfo& info) {
-  render::SourceFacts f;
-  f.width = info.width;
-  f.height = info.height;
-  f.frameCount = info.frames;
-  f.rate = info.rate;
-  f.duration = info.duration;
-  return f;
-}
-
 }  // namespace
 
 struct ProbeCase {
@@ -74,7 +64,7 @@ TEST(RenderHostileNumbers, AContainersFrameCountNeverWrapsIntoThePlan) {
       const render::VideoInfo info = render::videoInfoFrom(render::flatFields(c.fields), c.counted, "clip.avi");
       EXPECT_EQ(info.frames, c.frames);
       render::Options o;
-      const render::RenderPlan plan = render::planRender(o, factsOf(info));
+      const render::RenderPlan plan = render::planRender(o, render::factsOf(info));
       EXPECT_EQ(plan.frames, c.plannedFrames);
     } catch (const render::Error& e) {
       ADD_FAILURE() << e.what();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/renderer/picture_fixtures.h"
+#include "tests/renderer/scratch_folder.h"
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/footage.h"
 #include "tools/kelo_render/image_io.h"
@@ -26,19 +27,7 @@ using fixtures::Bytes;
 
 namespace {
 
-const fs::path& folder() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("kelo_render_pictures_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Cleanup : ::testing::Environment {
-  void TearDown() override { fs::remove_all(folder()); }
-};
-const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
+const fs::path& folder() { return fixtures::scratchFolder("kelo_render_pictures"); }
 
 std::string file(const std::string& name, const Bytes& bytes) {
   const std::string path = (folder() / name).string();

@@ -91,43 +91,39 @@ bool headerOf(JpegReading& r, PictureInfo& info) {
   return r.error.empty();
 }
 
-}  // namespace
-
-bool readJpegHeader(FILE* file, PictureInfo& info, std::string& error) {
+// The header, then the picture when `image` is given. The jump's target is
+// here: every object with a destructor was made before it (in `r`).
+bool readJpeg(FILE* file, PictureInfo& info, Image* image, std::string& error) {
   JpegReading r;
   if (setjmp(r.back) != 0) {
     error = r.error;
     return false;
   }
   start(r, file);
-  const bool ok = headerOf(r, info);
-  error = r.error;
-  return ok;
-}
-
-bool decodeJpeg(FILE* file, Image& image, std::string& error) {
-  JpegReading r;
-  PictureInfo info;
-  if (setjmp(r.back) != 0) {
+  if (!headerOf(r, info) || !image) {
     error = r.error;
-    return false;
-  }
-  start(r, file);
-  if (!headerOf(r, info)) {
-    error = r.error;
-    return false;
+    return r.error.empty();
   }
   r.cinfo.out_color_space = JCS_EXT_RGBA;  // grey, YCbCr and RGB; CMYK is refused by libjpeg
   jpeg_start_decompress(&r.cinfo);
-  image.width = r.cinfo.output_width;
-  image.height = r.cinfo.output_height;
-  image.rgba.assign(size_t(image.width) * image.height * 4, 0);
+  image->width = r.cinfo.output_width;
+  image->height = r.cinfo.output_height;
+  image->rgba.assign(size_t(image->width) * image->height * 4, 0);
   while (r.cinfo.output_scanline < r.cinfo.output_height) {
-    JSAMPROW row = image.pixel(0, r.cinfo.output_scanline);
+    JSAMPROW row = image->pixel(0, r.cinfo.output_scanline);
     jpeg_read_scanlines(&r.cinfo, &row, 1);
   }
   jpeg_finish_decompress(&r.cinfo);
   return true;
+}
+
+}  // namespace
+
+bool readJpegHeader(FILE* file, PictureInfo& info, std::string& error) { return readJpeg(file, info, nullptr, error); }
+
+bool decodeJpeg(FILE* file, Image& image, std::string& error) {
+  PictureInfo info;
+  return readJpeg(file, info, &image, error);
 }
 
 }  // namespace render

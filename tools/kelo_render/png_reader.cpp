@@ -86,9 +86,9 @@ bool headerOf(PngReading& r, PictureInfo& info) {
   return r.error.empty();
 }
 
-}  // namespace
-
-bool readPngHeader(FILE* file, PictureInfo& info, std::string& error) {
+// The header, then the picture when `image` is given. The jump's target is
+// here: every object with a destructor was made before it (in `r`).
+bool readPng(FILE* file, PictureInfo& info, Image* image, std::string& error) {
   PngReading r;
   if (!start(r, file)) {
     error = r.error;
@@ -99,26 +99,9 @@ bool readPngHeader(FILE* file, PictureInfo& info, std::string& error) {
     return false;
   }
   configure(r);
-  const bool ok = headerOf(r, info);
-  error = r.error;
-  return ok;
-}
-
-bool decodePng(FILE* file, Image& image, std::string& error) {
-  PngReading r;
-  PictureInfo info;
-  if (!start(r, file)) {
+  if (!headerOf(r, info) || !image) {
     error = r.error;
-    return false;
-  }
-  if (setjmp(png_jmpbuf(r.png)) != 0) {
-    error = r.error;
-    return false;
-  }
-  configure(r);
-  if (!headerOf(r, info)) {
-    error = r.error;
-    return false;
+    return r.error.empty();
   }
   // Every layout to 8-bit RGBA: palettes and low depths expanded, 16-bit
   // samples rounded (not cut), grey copied to RGB, opaque alpha added.
@@ -132,14 +115,23 @@ bool decodePng(FILE* file, Image& image, std::string& error) {
     error = "the PNG's layout is not one this reader converts";
     return false;
   }
-  image.width = info.width;
-  image.height = info.height;
-  image.rgba.assign(size_t(info.width) * info.height * 4, 0);
+  image->width = info.width;
+  image->height = info.height;
+  image->rgba.assign(size_t(info.width) * info.height * 4, 0);
   r.rows.resize(info.height);
-  for (uint32_t y = 0; y < info.height; ++y) r.rows[y] = image.pixel(0, y);
+  for (uint32_t y = 0; y < info.height; ++y) r.rows[y] = image->pixel(0, y);
   png_read_image(r.png, r.rows.data());
   png_read_end(r.png, nullptr);
   return true;
+}
+
+}  // namespace
+
+bool readPngHeader(FILE* file, PictureInfo& info, std::string& error) { return readPng(file, info, nullptr, error); }
+
+bool decodePng(FILE* file, Image& image, std::string& error) {
+  PictureInfo info;
+  return readPng(file, info, &image, error);
 }
 
 }  // namespace render

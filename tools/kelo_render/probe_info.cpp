@@ -84,4 +84,14 @@ VideoInfo videoInfoFrom(const std::map<std::string, std::string>& fields, bool c
   return info;
 }
 
+SourceFacts factsOf(const VideoInfo& info) {
+  SourceFacts f;
+  f.width = info.width;
+  f.height = info.height;
+  f.frameCount = info.frames;
+  f.rate = info.rate;
+  f.duration = info.duration;
+  return f;
+}
+
 }  // namespace render

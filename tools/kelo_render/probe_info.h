@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/kelo_render/footage.h"
+#include "tools/kelo_render/plan.h"
 
 namespace render {
 
@@ -31,5 +32,8 @@ std::map<std::string, std::string> flatFields(const std::string& text);
 // (nb_read_packets) rather than declared (nb_frames). Throws render::Error
 // "not a picture or video: PATH (no video stream)" when there is none with a size.
 VideoInfo videoInfoFrom(const std::map<std::string, std::string>& fields, bool counted, const std::string& path);
+
+// What the plan is told of a video with these facts.
+SourceFacts factsOf(const VideoInfo& info);
 
 }  // namespace render
