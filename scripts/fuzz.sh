@@ -61,7 +61,8 @@ for i in "${!names[@]}"; do
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")"
   corp="$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<< "$last")"
-  line="fuzz $n: ${runs:-?} executions in ${seconds} s, coverage ${cov:-?} of ${counters:-?} edges (${ft:-?} features), corpus ${corp:-?} inputs"
+  took="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+  line="fuzz $n: ${runs:-?} executions${took:+ in $took s}, coverage ${cov:-?} of ${counters:-?} edges (${ft:-?} features), corpus ${corp:-?} inputs"
   if [ "$code" -ne 0 ]; then
     echo "$line: FINDING (exit $code)"
     grep -E "ERROR|SUMMARY|Test unit written|FAULT|GL objects" "$log" | head -20 || true
