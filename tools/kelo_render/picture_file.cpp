@@ -31,7 +31,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 File openPicture(const std::string& path, PictureInfo& sniffed) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) throw Error("cannot read " + path + ": " + std::strerror(errno));
-  uint8_t magic[16] = {};
+  uint8_t magic[32] = {};
   const size_t n = std::fread(magic, 1, sizeof magic, file.get());
   sniffed = sniffPicture(magic, n);
   std::rewind(file.get());
@@ -60,8 +60,13 @@ Image loadImage(const std::string& path) {
 PictureInfo sniffPicture(const uint8_t* bytes, size_t size) {
   if (startsWith(bytes, size, "\x89PNG\r\n\x1a\n")) return named(PictureFormat::Png, "PNG");
   if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return named(PictureFormat::Jpeg, "JPEG");
-  // Formats a picture library would read but this program does not.
-  if (startsWith(bytes, size, "BM")) return named(PictureFormat::Other, "BMP");
+  // Formats a picture library would read but this program does not (a BMP
+  // by its info header's size too: "BM" alone begins many a text).
+  if (startsWith(bytes, size, "BM") && size >= 18) {
+    const uint32_t info = uint32_t(bytes[14]) | uint32_t(bytes[15]) << 8 | uint32_t(bytes[16]) << 16 | uint32_t(bytes[17]) << 24;
+    if (info == 12 || info == 40 || info == 52 || info == 56 || info == 64 || info == 108 || info == 124)
+      return named(PictureFormat::Other, "BMP");
+  }
   if (size >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' && std::strchr(" \t\r\n", bytes[2]) &&
       bytes[2] != 0)
     return named(PictureFormat::Other, "PNM");

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cerrno>
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "tools/kelo_render/demo_scene.h"
 #include "tools/kelo_render/errors.h"
