@@ -73,6 +73,7 @@ else()
   else()
     string(CONCAT CPACK_DEBIAN_MAIN_PACKAGE_DEPENDS
         "libc6, libstdc++6, libgcc-s1, libglew2.2, libopengl0, libegl1, libglx0, libgl1-mesa-dri, libstb0, libglib2.0-0,"
+        " libpng16-16, libjpeg62-turbo, zlib1g,"
         " libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20), libgstreamer-gl1.0-0 (>= 1.20)")
     set(CPACK_DEBIAN_OBS_PACKAGE_DEPENDS
         "libc6, libstdc++6, libgcc-s1, libopengl0, libegl1, libobs0 (>= 29), ${KELO_MAIN_PACKAGE}")

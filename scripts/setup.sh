@@ -26,12 +26,14 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x
   glslang-tools
   obs-studio libobs-dev libx11-dev
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev
+  clang libclang-rt-14-dev llvm
 )
 # What the installed programs load, draw with and call at run time.
 runtime_packages=(
   libglew2.2 libegl1 libopengl0 libegl-mesa0 libgl1-mesa-dri libstb0
   libgstreamer1.0-0 libgstreamer-plugins-base1.0-0 libgstreamer-gl1.0-0 gstreamer1.0-tools gstreamer1.0-plugins-base
-  gstreamer1.0-gl gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x ffmpeg fonts-dejavu-core
+  gstreamer1.0-gl gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x ffmpeg fonts-dejavu-core libpng16-16 libjpeg62-turbo zlib1g
 )
 [ "$profile" = runtime ] && packages=("${runtime_packages[@]}")
 missing=()

@@ -58,7 +58,7 @@ ParamTable ParamTable::fromPlugin(const host::PluginLibrary& plugin) {
     p.displayName = plugin.parameterDisplayName(i);
     p.type = plugin.parameterType(i);
     p.defaultValue = plugin.parameterDefault(i);
-    if (!plugin.parameterRange(i, p.min, p.max) || !(p.max > p.min)) {
+    if (!plugin.parameterRange(i, p.min, p.max) || !(p.max > p.min) || !std::isfinite(p.min) || !std::isfinite(p.max)) {
       p.min = 0.0f;
       p.max = 1.0f;
     }
@@ -96,7 +96,9 @@ const ParamInfo& ParamTable::require(const std::string& name) const {
 }
 
 std::string ParamTable::formatNumber(float value) {
-  char buf[32];
+  // Sized for the longest float ("-340282346638528859811704183484516925440.000"): never cut.
+  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%.3f", double(value));
   std::string s = buf;
   while (s.back() == '0') s.pop_back();  // "%.3f" always has a '.', so this stops there
@@ -159,7 +161,10 @@ std::vector<ParamValue> ParamTable::sheetValues(const ParamInfo& p, int steps) c
   if (p.isBoolean()) return {ParamValue{p.index, 0.0f, "Off"}, ParamValue{p.index, 1.0f, "On"}};
   steps = std::max(2, steps);
   for (int i = 0; i < steps; ++i) {
-    float v = p.min + (p.max - p.min) * float(i) / float(steps - 1);
+    // Between the ends in doubles: max - min of a float range may be beyond a
+    // float, and a double's rounding is far below a float's step.
+    const double t = double(i) / double(steps - 1);
+    float v = float(double(p.min) * (1.0 - t) + double(p.max) * t);
     if (p.isInteger()) v = std::round(v);
     if (!values.empty() && values.back().value == v) continue;
     values.push_back(ParamValue{p.index, v, formatNumber(v)});
