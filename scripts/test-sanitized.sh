@@ -12,7 +12,13 @@ rm -f "$here/build-asan-configure.log"
 cmake --build "$here/build/linux-asan" -j "$jobs"
 started=$(date +%s)
 status=0
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
+# intercept_tls_get_addr=0: LeakSanitizer's stop-the-world walks every
+# thread's dynamic TLS blocks as it tracked them; with llvmpipe's many
+# threads (one a core) a block of a library loaded and unloaded again leaves
+# a stale entry whose walk crashes the tracer ("Tracer caught signal 11",
+# about half the runs of a GL test on a 15-core machine). Static TLS and every
+# stack are still scanned.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 KELO_REDUCED_TABLES=1 \
   ctest --test-dir "$here/build/linux-asan" --output-on-failure -j "$jobs" || status=1
