@@ -9,7 +9,8 @@
 // the changed test comes counted across from the reveal changes pass, and
 // this pass adds three counts down: the same count, from fetches at the
 // positions' texels where the text without it filters at their centres (on
-// llvmpipe a rare texel differs by a trace of its neighbour).
+// llvmpipe a rare texel differs by a trace of its neighbour); the history's
+// five texels are fetched too.
 uniform sampler2D curTex;   // the picture just stabilised
 uniform sampler2D prevTex;  // the picture stabilised last frame
 uniform sampler2D histTex;  // last frame's history
@@ -48,10 +49,20 @@ void main()
 #endif
 	float raw = smoothstep(2.5, 5.0, n) * warm;
 
+#ifdef REVEAL_COUNTED_CHANGES
+	// The history's texels themselves: the reads below sit on texel centres.
+	ivec2 lastHist = textureSize(histTex, 0) - 1;
+	float hb = 0.5 * texelFetch(histTex, p, 0).r +
+	           0.125 * (texelFetch(histTex, min(p + ivec2(2, 0), lastHist), 0).r +
+	                    texelFetch(histTex, max(p - ivec2(2, 0), ivec2(0)), 0).r +
+	                    texelFetch(histTex, min(p + ivec2(0, 2), lastHist), 0).r +
+	                    texelFetch(histTex, max(p - ivec2(0, 2), ivec2(0)), 0).r);
+#else
 	float hb = 0.5 * texture(histTex, uv).r +
 	           0.125 * (texture(histTex, uv + vec2(2.0 * texel.x, 0.0)).r +
 	                    texture(histTex, uv - vec2(2.0 * texel.x, 0.0)).r +
 	                    texture(histTex, uv + vec2(0.0, 2.0 * texel.y)).r +
 	                    texture(histTex, uv - vec2(0.0, 2.0 * texel.y)).r);
+#endif
 	fragColor = vec4(max(raw, hb * decay), raw, 0.0, 1.0);
 }
