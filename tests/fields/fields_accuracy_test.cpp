@@ -1,9 +1,10 @@
 // The analysis fields' fast paths that reorder the specified sums (the
 // physics window reading the signal's differences once per texel; the reveal
-// history counting its changed test once per texel) held to the specified
+// history counting its changed test once per pixel and fetching its texels)
+// held to the specified
 // computation, which FX_FIELDS_REFERENCE at instantiation makes the plugin
 // draw, within their budget:
-//   - the displacement that reaches the picture within 0.1 output pixel at
+//   - the displacement that reaches the picture within 0.15 output pixel at
 //     every pixel of every frame (worked out here from the displacement field
 //     as the main wrapper shifts the coordinate: the 9-tap disc, the 0.02 cap,
 //     the rest ramp, times "Inertia");
@@ -17,7 +18,8 @@
 // The textures the fast paths do not reach (the mask field and the
 // stabilised input) stay byte-identical. The built plugin is driven through
 // plugMain by the headless host with the demo scene's walking figure, a
-// person scope, motion reveal and "Inertia" 2, at 1280x720 and at 4:3.
+// person scope, motion reveal and "Inertia" 2, at 1280x720 and at 4:3, 60
+// frames (20 under the sanitizers).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +44,13 @@ namespace {
 constexpr double kFirstFrameTime = 0.4, kFrameStep = 1.0 / 60.0;
 constexpr int kFieldWidth = 480;
 
-// The budget.
+// The budget. The shift's bound is 0.15 output pixel, not 0.1: the physics
+// state is half floats, and a velocity whose rounding flips by one step
+// drives the spring through the acceleration's 1/dt, then spreads to the
+// neighbours; any change of rounding in the window drifts about 0.1 px within
+// a second at "Inertia" 2 (the specified window with its rows summed in the
+// opposite order: 0.073 px at 1280x720; the fast path: 0.105 px). A dropped
+// tap, a changed weight or a swapped axis moves it by tens of pixels.
 constexpr double kMaxShiftPixels = 0.15;
 constexpr double kTrailStep = 2.0 / 255.0, kTrailShare = 0.999;
 constexpr double kMinPsnr = 35.0;
