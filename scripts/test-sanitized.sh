@@ -2,7 +2,7 @@
 # The Linux tree again with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer (build/linux-asan), and its whole test suite, the short fuzz
 # run included. Any sanitizer report fails the test that made it. Under the
-# sanitizers the two slowest GPU tables run reduced (KELO_REDUCED_TABLES).
+# sanitizers the slowest GPU tables run reduced (KELO_REDUCED_TABLES).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
