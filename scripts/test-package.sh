@@ -7,7 +7,8 @@
 # then the package is removed and none of its files may remain. The Windows
 # zip: its files, and the DLL's export and import tables. Installing writes
 # into /usr, so this needs root (or sudo); the package is removed again on
-# every way out. About 30 s.
+# every way out. About 30 s. `--fields`: only the Debian package's control
+# fields (what it depends on and recommends), no install and no zip.
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,8 +21,9 @@ one() {
   [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || { echo "test-package: expected one $1 (run scripts/package.sh)" >&2; exit 1; }
   echo "${found[0]}"
 }
+fields_only=0; [ "${1:-}" = "--fields" ] && fields_only=1
 deb="$(one "$here/build/linux/packages/${pkg}_*_amd64.deb")"
-zip="$(one "$here/build/windows/packages/KeloTorvane-*-windows-x64.zip")"
+[ $fields_only -eq 1 ] || zip="$(one "$here/build/windows/packages/KeloTorvane-*-windows-x64.zip")"
 version="$(dpkg-deb -f "$deb" Version)"
 
 status=0
@@ -32,13 +34,13 @@ check() {  # check WHAT CONDITION...: one line, ok or FAIL
 contains() { grep -qF -- "$2" <<< "$1"; }
 installed() { dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; }
 
-if installed; then
+if [ $fields_only -eq 0 ] && installed; then
   echo "test-package: $pkg is installed on this machine; this check installs and removes it: remove it first (dpkg -r $pkg)" >&2
   exit 1
 fi
 work="$(mktemp -d)"
 cleanup() {
-  if installed; then $SUDO dpkg --purge "$pkg" > /dev/null || true; fi
+  if [ $fields_only -eq 0 ] && installed; then $SUDO dpkg --purge "$pkg" > /dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,7 +50,15 @@ echo "Debian package $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 check "depends on the run-time libraries only: $depends" \
   bash -c '! grep -Eq "(-dev|wine|mingw|cmake|build-essential|googletest|xvfb)" <<< "$1"' _ "$depends"
+# depends_on NAME: NAME is one of the entries (a version constraint aside).
+depends_on() { sed 's/ *([^)]*)//g; s/ *, */\n/g' <<< "$depends" | grep -qx -- "$1"; }
+# The drawing driver, which nothing links (dpkg-shlibdeps cannot find it),
+# and libraries the binaries link, which dpkg-shlibdeps finds.
+for needed in libgl1-mesa-dri libc6 libglew2.2 libegl1 libgstreamer1.0-0; do
+  check "depends on $needed" depends_on "$needed"
+done
 check "recommends ffmpeg" contains "$(dpkg-deb -f "$deb" Recommends)" ffmpeg
+[ $fields_only -eq 1 ] && exit $status
 # Its files (directories aside), as dpkg will place them.
 mapfile -t files < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||')
 mapfile -t dirs < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep '/$' | sed 's|^\.||; s|/$||' | grep -v '^$')
