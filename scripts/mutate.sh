@@ -19,13 +19,14 @@
 #   --jobs N    N rows at a time, each in its own scratch copy, the build's
 #               -j6 and ctest's -j4 shared between them (default 1)
 #   --list      the rows chosen, nothing built
-# KELO_MUTATE_DIR: the scratch folder (default build/mutate, kept between runs).
+# KELO_MUTATE_DIR: the scratch folder (default build/mutate, kept between runs);
+# KELO_MUTATE_TABLE: another table (the script's own test uses one).
 # Exit: 0 every counted row caught, 1 a row slipped, 2 a row is wrong (its text
 # not found exactly once, its tree does not build, no test matched).
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")/.." && pwd)"
-table="$here/tests/mutations"
+table="${KELO_MUTATE_TABLE:-$here/tests/mutations}"
 scratch="${KELO_MUTATE_DIR:-$here/build/mutate}"
 
 rows=() filter="" changed=0 base="" all=0 jobs=1 list=0
@@ -43,11 +44,21 @@ while [ $# -gt 0 ]; do
 done
 [ "$jobs" -ge 1 ] 2>/dev/null || { echo "mutate: --jobs takes a number" >&2; exit 2; }
 
-status_before="$(git -C "$here" status --porcelain=v1 --untracked-files=all | grep -v ' build/' || true)"
+# Outside a git checkout (a copy of the tree) the files are what find lists
+# and there is no status to compare.
+in_git=0
+git -C "$here" rev-parse --is-inside-work-tree > /dev/null 2>&1 && in_git=1
+tree_status() { [ $in_git -eq 0 ] || git -C "$here" status --porcelain=v1 --untracked-files=all; }
+tree_files() {
+  if [ $in_git -eq 1 ]; then (cd "$here" && git ls-files -co --exclude-standard)
+  else (cd "$here" && find . \( -path ./build -o -path ./third_party -o -path ./.git \) -prune -o \( -type f -o -type l \) -print | sed 's|^\./||'); fi
+}
+status_before="$(tree_status)"
 
 # The files a change touched, for --changed.
 touched=""
 if [ $changed -eq 1 ]; then
+  [ $in_git -eq 1 ] || { echo "mutate: --changed needs a git checkout" >&2; exit 2; }
   if [ -z "$base" ]; then
     for candidate in origin/main main HEAD~; do
       if git -C "$here" rev-parse -q --verify "$candidate^{commit}" > /dev/null &&
@@ -116,7 +127,7 @@ fi
 sync_copy() {
   local copy="$1"
   mkdir -p "$copy"
-  local files; files="$(cd "$here" && git ls-files -co --exclude-standard)"
+  local files; files="$(tree_files)"
   while IFS= read -r f; do
     [ -f "$here/$f" ] || continue
     if ! cmp -s "$here/$f" "$copy/$f"; then mkdir -p "$(dirname "$copy/$f")"; cp -P "$here/$f" "$copy/$f"; fi
@@ -223,7 +234,7 @@ done
 echo
 echo "$caught of $counted caught ($equivalent equivalent, not counted; $wrong wrong rows)"
 
-status_after="$(git -C "$here" status --porcelain=v1 --untracked-files=all | grep -v ' build/' || true)"
+status_after="$(tree_status)"
 if [ "$status_after" != "$status_before" ]; then
   echo "mutate: the working tree changed while the table ran:" >&2
   diff <(echo "$status_before") <(echo "$status_after") >&2 || true
