@@ -25,8 +25,17 @@ struct Played {
   std::string error;
 };
 
-// Plays `line` (its last element an appsink named "out") to its end.
-Played play(const std::string& line) {
+// Takes the timestamps off every buffer on its way into the pad.
+GstPadProbeReturn stripTimestamps(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  return GST_PAD_PROBE_OK;
+}
+
+// Plays `line` (its last element an appsink named "out") to its end; with
+// `untimed`, the buffers reach the element named "fx" without timestamps.
+Played play(const std::string& line, bool untimed = false) {
   Played run;
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
@@ -37,6 +46,13 @@ Played play(const std::string& line) {
     return run;
   }
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  if (untimed) {
+    GstElement* fx = gst_bin_get_by_name(GST_BIN(pipeline), "fx");
+    GstPad* pad = fx ? gst_element_get_static_pad(fx, "sink") : nullptr;
+    if (pad) gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripTimestamps, nullptr, nullptr);
+    if (pad) gst_object_unref(pad);
+    if (fx) gst_object_unref(fx);
+  }
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) {
     GstVideoInfo info;
@@ -111,6 +127,26 @@ TEST(GstGLElementTest, GLMemoryGivesTheSystemMemoryElementsBytes) {
                                << pixel % size_t(c.width) << ", y " << pixel / size_t(c.width) << " (from the top), channel "
                                << first % 4 << ": system memory " << int(a[first]) << ", GL memory " << int(b[first]);
     }
+  }
+}
+
+// Buffers without timestamps: the GL element takes the first at 0 s and each
+// next one a frame later, as the system-memory element does, so the frames
+// are that element's bytes.
+TEST(GstGLElementTest, BuffersWithoutTimestampsGiveTheSystemMemoryElementsBytes) {
+  const int frames = 4;
+  const Played system = play(source(64, 36, frames) + " ! kelotorvane name=fx ! appsink name=out", true);
+  const Played gl = play(source(64, 36, frames) + " ! glupload ! glkelotorvane name=fx ! gldownload ! "
+                         "video/x-raw,format=RGBA ! appsink name=out", true);
+  ASSERT_EQ(system.error, "");
+  ASSERT_EQ(gl.error, "");
+  ASSERT_EQ(system.frames.size(), size_t(frames));
+  ASSERT_EQ(gl.frames.size(), size_t(frames));
+  for (int f = 0; f < frames; ++f) {
+    size_t differing = 0;
+    for (size_t i = 0; i < system.frames[size_t(f)].size(); ++i) differing += system.frames[size_t(f)][i] != gl.frames[size_t(f)][i];
+    EXPECT_EQ(differing, 0u) << "frame " << f << " without a timestamp: " << differing
+                             << " bytes differ from the system-memory element's (another host time?)";
   }
 }
 
