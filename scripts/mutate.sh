@@ -20,7 +20,9 @@
 #               -j6 and ctest's -j4 shared between them (default 1)
 #   --list      the rows chosen, nothing built
 # KELO_MUTATE_DIR: the scratch folder (default build/mutate, kept between runs);
-# KELO_MUTATE_TABLE: another table (the script's own test uses one).
+# KELO_MUTATE_TABLE: another table (the script's own test uses one). The tests
+# a row runs see KELO_MUTATION=ID: the tree is changed on purpose (the table's
+# own test then leaves out the check of every row's text).
 # Exit: 0 every counted row caught, 1 a row slipped, 2 a row is wrong (its text
 # not found exactly once, its tree does not build, no test matched).
 set -euo pipefail
@@ -185,11 +187,11 @@ worker() {
       result="does not build"
     else
       local rc=0
-      run_tests "$copy" "$tree" "$tests" "$tj" >> "$log" 2>&1 || rc=$?
+      KELO_MUTATION="$id" run_tests "$copy" "$tree" "$tests" "$tj" >> "$log" 2>&1 || rc=$?
       case $rc in 0) result=slipped ;; 1) result=caught ;; *) result="no test matched" ;; esac
       if [ "$result" = slipped ] && [ $all -eq 1 ]; then
         build "$copy" linux "$bj" >> "$log" 2>&1 || true
-        if ctest --test-dir "$copy/build/linux" -j "$tj" --output-on-failure >> "$log" 2>&1; then suite="slipped"
+        if KELO_MUTATION="$id" ctest --test-dir "$copy/build/linux" -j "$tj" --output-on-failure >> "$log" 2>&1; then suite="slipped"
         else suite="caught: $(grep -E '^[[:space:]]*[0-9]+ - ' "$log" | sed -E 's/^ *[0-9]+ - ([^ ]+).*/\1/' | sort -u | tr '\n' ' ')"; fi
       fi
     fi

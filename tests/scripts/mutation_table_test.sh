@@ -14,9 +14,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 tab=$'\t'
 
-out="$("$mutate" --list 2>&1)" || fail "the project's table is refused: $out"
-rows="$(grep -cv -e '^#' -e '^$' "$here/tests/mutations")"
-[ "$(wc -l <<< "$out")" -eq "$rows" ] || fail "--list shows $(wc -l <<< "$out") rows of $rows"
+# Inside a planted fault's copy (scripts/mutate.sh sets KELO_MUTATION) one
+# row's text is replaced on purpose: the project's table is not checked there.
+if [ -z "${KELO_MUTATION:-}" ]; then
+  out="$("$mutate" --list 2>&1)" || fail "the project's table is refused: $out"
+  rows="$(grep -cv -e '^#' -e '^$' "$here/tests/mutations")"
+  [ "$(wc -l <<< "$out")" -eq "$rows" ] || fail "--list shows $(wc -l <<< "$out") rows of $rows"
+fi
 
 # A row (the text and its replacement fields) in a table of its own.
 row() { printf '%s\n' "$@" | sed "s/|/$tab/g" > "$work/table"; }
