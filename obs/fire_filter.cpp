@@ -6,7 +6,6 @@
 
 #include "host/gl.h"
 #include "obs/convert_effect.h"
-#include "obs/gl_state_guard.h"
 
 namespace kobs {
 
@@ -56,31 +55,20 @@ gs_effect_t* convertEffect() {
 
 }  // namespace
 
-void PluginFile::load(const std::string& file, const char* how) {
-  path = file;
-  if (!library.load(path)) {
-    error = "cannot load the plugin file " + path + " (" + how + "): " + library.error();
-  } else if (const FFPluginInfoRecord* info = library.info(); !info || info->apiMajor < 2 || info->pluginType != 0) {
-    error = "the file " + path + " is not an FFGL 2 effect plugin";
-  } else {
-    params = readParams(library, error);
-    if (error.empty() && library.callU32(FF_INITIALISE_V2) != FF_SUCCESS) error = "FF_INITIALISE_V2 failed on " + path;
-    initialised = error.empty();
-    if (!error.empty()) error = "the plugin file " + path + " cannot be used: " + error;
-  }
-  if (!error.empty()) {
+void PluginFile::load(const host::PluginChoice& choice) {
+  if (!choice.found()) error = choice.error;
+  else if (!plugin.open(choice.path, choice.how)) error = plugin.error();
+  else params = settableParams(plugin.table());
+  if (!error.empty())
     blog(LOG_WARNING, "[%s] %s; the filter passes the picture through", kName, error.c_str());
-    params.clear();
-    library.unload();
-  } else {
-    blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, path.c_str(), how, params.size());
-  }
+  else
+    blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, plugin.path().c_str(), plugin.how().c_str(),
+         params.size());
 }
 
 void PluginFile::unload() {
-  if (initialised) library.callU32(FF_DEINITIALISE);
-  initialised = false;
-  library.unload();
+  plugin.close();
+  params.clear();
 }
 
 PluginFile& pluginFile() {
@@ -88,7 +76,10 @@ PluginFile& pluginFile() {
   return file;
 }
 
-FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings) : source_(source) { update(settings); }
+FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings)
+    : source_(source), live_(pluginFile().library(), host::StatePolicy::PutBack) {
+  update(settings);
+}
 
 FireFilter::~FireFilter() {
   obs_enter_graphics();
@@ -107,55 +98,29 @@ void FireFilter::update(obs_data_t* settings) {
 }
 
 void FireFilter::releaseInstance() {
-  if (!instance_) return;
-  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
-  pluginFile().library.deinstantiate(instance_);
-  instance_ = nullptr;
+  live_.release();  // FF_DEINSTANTIATE_GL on OBS's framebuffer, its state kept
   sent_.clear();
 }
 
 // The instance at this size, made or resized; the conversion objects made.
 bool FireFilter::ready(uint32_t width, uint32_t height) {
-  PluginFile& file = pluginFile();
-  if (!file.usable() || !contextUsable()) return false;
-  if (refused_ && width == width_ && height == height_) return false;
+  if (!pluginFile().usable() || !contextUsable()) return false;
   if (!effect_) {
     effect_ = convertEffect();
-    if (!effect_) {
-      refused_ = true;
-      return false;
-    }
+    if (!effect_) return false;
     image_ = gs_effect_get_param_by_name(effect_, "image");
     input_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginIn_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginOut_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
   }
-  if (instance_ && width == width_ && height == height_) return true;
-  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: inside the guard too.
-  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
-  if (instance_ && file.library.resize(instance_, width, height) != FF_SUCCESS) {
-    file.library.deinstantiate(instance_);
-    instance_ = nullptr;
+  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: OBS's state is kept around them too.
+  if (!live_.ready(width, height, host::currentTarget())) {
+    if (live_.madeInstance())  // asked this time: said once per refused size
+      blog(LOG_WARNING, "[%s] %s (%s): the filter passes the picture through", kName, live_.error().c_str(),
+           obs_source_get_name(source_));
+    return false;
   }
-  width_ = width;
-  height_ = height;
-  refused_ = false;
-  if (!instance_) {
-    FFInstanceID made = file.library.instantiate(width, height);
-    guard.restore();
-    if (made == nullptr || made == FF_FAIL_POINTER) {
-      blog(LOG_WARNING, "[%s] the plugin refused an instance at %ux%u (%s): the filter passes the picture through",
-           kName, width, height, obs_source_get_name(source_));
-      refused_ = true;
-      return false;
-    }
-    instance_ = made;
+  if (live_.madeInstance()) {
     startTime_ = obs_get_video_frame_time();
     sent_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -176,7 +141,7 @@ void FireFilter::sendSettings() {
   const std::vector<Param>& params = pluginFile().params;
   const bool all = sent_.size() != values.size();
   for (size_t i = 0; i < values.size() && i < params.size(); ++i)
-    if (all || sent_[i] != values[i]) pluginFile().library.setParameter(instance_, params[i].index, values[i]);
+    if (all || sent_[i] != values[i]) pluginFile().library().setParameter(live_.instance(), params[i].index, values[i]);
   sent_ = values;
 }
 
@@ -217,23 +182,25 @@ void FireFilter::render() {
         const double seconds = double(obs_get_video_frame_time() - startTime_) / 1e9;
         // libobs-opengl's texture object is a pointer to the GL name.
         const GLuint* name = static_cast<const GLuint*>(gs_texture_get_obj(gs_texrender_get_texture(pluginIn_)));
-        FFGLTextureStruct texture{width, height, width, height, name ? *name : 0u};
-        FFGLTextureStruct* textures[1] = {&texture};
-        ProcessOpenGLStruct frame{1, textures, uint32_t(fbo)};
-        GLStateGuard guard(unsigned(fbo), width, height);
+        const FFGLTextureStruct texture{width, height, width, height, name ? *name : 0u};
         // Sampled as FFGL hosts hand their textures over (and as the host
         // library does): linear, clamped at the edges. OBS never samples this
-        // texture, so its remembered sampler state stays true.
+        // texture, so its remembered sampler state stays true; its binding
+        // on the active unit is put back.
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         glBindTexture(GL_TEXTURE_2D, texture.Handle);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        PluginFile& file = pluginFile();
-        file.library.setTime(instance_, seconds);
-        drawn = file.library.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue == FF_SUCCESS;
-        guard.restore();
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        drawn = live_.process(&texture, host::GLTarget{unsigned(fbo), width, height}, seconds) == FF_SUCCESS;
+        if (!live_.firstViolation().empty() && !warnedState_) {
+          warnedState_ = true;
+          blog(LOG_WARNING, "[%s] the plugin left the GL state changed (%s): %s", kName, obs_source_get_name(source_),
+               live_.firstViolation().c_str());
+        }
         gs_texrender_end(pluginOut_);
       }
     }

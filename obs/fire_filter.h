@@ -5,7 +5,8 @@
 // One frame (video_render, graphics thread, OBS's context current):
 //   1. the source below the filter into `input_` (straight alpha, top row first);
 //   2. "Premultiply" with a vertical flip into `pluginIn_`: the plugin's input;
-//   3. FF_PROCESS_OPENGL into `pluginOut_`'s framebuffer, inside GLStateGuard,
+//   3. FF_PROCESS_OPENGL into `pluginOut_`'s framebuffer through the host
+//      kit's live instance (OBS's GL state saved and put back around it),
 //      with the settings changed since the last frame and the host time;
 //   4. "Straight" with a vertical flip into OBS's current target, with the
 //      caller's blending, as any source draws.
@@ -19,22 +20,23 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
+#include "host/live_instance.h"
+#include "host/loaded_plugin.h"
+#include "host/plugin_file.h"
 #include "obs/param_props.h"
 
 namespace kobs {
 
-// The plugin file, loaded once when OBS loads the module.
+// The plugin file, taken when OBS loads the module (the host kit's choice and load).
 struct PluginFile {
-  host::PluginLibrary library;
-  std::string path;
-  std::string error;  // why it cannot be used (empty: usable)
-  std::vector<Param> params;
-  bool initialised = false;
+  host::LoadedPlugin plugin;
+  std::string error;          // why it cannot be used (empty: usable)
+  std::vector<Param> params;  // the ones the filter shows and sets
 
-  void load(const std::string& file, const char* how);
+  void load(const host::PluginChoice& choice);
   void unload();
   bool usable() const { return error.empty(); }
+  const host::PluginLibrary& library() const { return plugin.library(); }
 };
 PluginFile& pluginFile();
 
@@ -62,9 +64,8 @@ class FireFilter {
   bool changed_ = true;         // under mutex_
   std::vector<float> sent_;     // what the instance last received
 
-  FFInstanceID instance_ = nullptr;
-  uint32_t width_ = 0, height_ = 0;
-  bool refused_ = false;  // the plugin refused this size: passes through until it changes
+  host::LiveInstance live_;  // a refused size passes the picture through until it changes
+  bool warnedState_ = false;
   uint64_t startTime_ = 0;  // OBS's frame time at the instance's first frame
   gs_texrender_t* input_ = nullptr;
   gs_texrender_t* pluginIn_ = nullptr;

@@ -2,10 +2,8 @@
 // "Kelo Torvane" video filter (obs/fire_filter.h).
 #include <obs-module.h>
 
-#include <cstdlib>
-
 #include "obs/fire_filter.h"
-#include "obs/plugin_file.h"
+#include "host/plugin_file.h"
 
 OBS_DECLARE_MODULE()
 
@@ -15,13 +13,11 @@ MODULE_EXPORT const char* obs_module_description(void) {
 }
 
 bool obs_module_load(void) {
-  // The plugin's clock follows the host time the filter sends (OBS's frame
-  // time), not the wall clock; read by the plugin once, when it is loaded.
-  setenv("FX_DEMO_CLOCK", "1", 0);
-  const kobs::PluginFileChoice choice =
-      kobs::choosePluginFile(std::getenv(kobs::kPluginEnv), std::getenv(kobs::kPluginPathEnv), kobs::thisModuleDir(),
-                             KELO_PLUGIN_INSTALL_DIR);
-  kobs::pluginFile().load(choice.path, choice.how);
+  // The host kit's rule (host/plugin_file.h): the variables, beside the module, installed.
+  host::PluginSearch search = host::PluginSearch::fromEnvironment();
+  search.hostFolders.push_back({host::thisModuleFolder(), "beside the module"});
+  search.installFolder = KELO_PLUGIN_INSTALL_DIR;
+  kobs::pluginFile().load(host::choosePluginFile(search));
   static const obs_source_info info = kobs::filterInfo();
   obs_register_source(&info);
   return true;
