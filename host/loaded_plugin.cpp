@@ -20,7 +20,16 @@ std::map<FFPlugMainFn, int>& uses() {
 
 }  // namespace
 
+bool LoadedPlugin::notLoaded(const std::string& why) {
+  refusal_ = Refusal::NotLoaded;
+  reason_ = why;
+  error_ = "cannot load the plugin file " + path_ + " (" + how_ + "): " + why;
+  return false;
+}
+
 bool LoadedPlugin::fail(const std::string& why) {
+  refusal_ = Refusal::NotUsable;
+  reason_ = why;
   error_ = "the plugin file " + path_ + " cannot be used: " + why;
   if (logSet_) library_.setLogCallback(nullptr);
   logSet_ = false;
@@ -34,19 +43,16 @@ bool LoadedPlugin::open(const std::string& path, const std::string& how, FFLogFn
   path_ = path;
   how_ = how;
   error_.clear();
+  reason_.clear();
+  refusal_ = Refusal::None;
   shlib::setDefaultEnvironment("FX_DEMO_CLOCK", "1");
-  const std::string prefix = "cannot load the plugin file " + path + " (" + how + "): ";
-  if (!std::ifstream(path, std::ios::binary).good()) {
-    error_ = prefix + "plugin not found: " + path;
-    return false;
-  }
+  if (!std::ifstream(path, std::ios::binary).good()) return notLoaded("plugin not found: " + path);
   // The loader searches the library path for a bare name; a file name here means a file.
   const std::string where = path.find_first_of("/\\") == std::string::npos ? "./" + path : path;
   if (!library_.load(where)) {
     const std::string why = library_.error();
-    error_ = prefix + (why.find("no plugMain") != std::string::npos ? path + " is not an FFGL plugin (it has no plugMain)"
-                                                                     : path + " is not an FFGL plugin: " + why);
-    return false;
+    return notLoaded(why.find("no plugMain") != std::string::npos ? path + " is not an FFGL plugin (it has no plugMain)"
+                                                                  : path + " is not an FFGL plugin: " + why);
   }
   const FFPluginInfoRecord* info = library_.info();
   if (!info) return fail("it gives no plugin information");

@@ -36,6 +36,12 @@ class LoadedPlugin {
   bool isOpen() const { return open_; }
 
   const std::string& error() const { return error_; }
+  // Which of the two the refusal was, and its words without the file's name
+  // ("plugin not found: P", "it is a mixer; ..."), for a host that names the
+  // file in a message of its own.
+  enum class Refusal { None, NotLoaded, NotUsable };
+  Refusal refusal() const { return refusal_; }
+  const std::string& reason() const { return reason_; }
   const std::string& path() const { return path_; }
   const std::string& how() const { return how_; }
   const std::string& name() const { return table_.pluginName; }
@@ -44,9 +50,11 @@ class LoadedPlugin {
 
  private:
   bool fail(const std::string& why);
+  bool notLoaded(const std::string& why);
   PluginLibrary library_;
   ParamTable table_;
-  std::string path_, how_, error_;
+  std::string path_, how_, error_, reason_;
+  Refusal refusal_ = Refusal::None;
   bool open_ = false, logSet_ = false;
 };
 
