@@ -158,6 +158,16 @@ void setPropertyValue(GValue* value, double v) {
   else g_value_set_double(value, v);
 }
 
+GstClockTime bufferStreamTime(GstBaseTransform* trans, GstBuffer* buffer, const GstVideoInfo& info, GstClockTime last) {
+  GstClockTime t = GST_BUFFER_PTS(buffer);
+  if (GST_CLOCK_TIME_IS_VALID(t)) t = gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, t);
+  if (GST_CLOCK_TIME_IS_VALID(t)) return t;
+  GstClockTime step = GST_BUFFER_DURATION(buffer);
+  if (!GST_CLOCK_TIME_IS_VALID(step))
+    step = info.fps_n > 0 ? gst_util_uint64_scale(GST_SECOND, guint64(info.fps_d), guint64(info.fps_n)) : GST_SECOND / 30;
+  return GST_CLOCK_TIME_IS_VALID(last) ? last + step : 0;
+}
+
 bool takePlugin(GstElement* element, host::LoadedPlugin& plugin, const std::string& path) {
   const ClassTable& c = classTable();
   if (!c.error.empty()) {

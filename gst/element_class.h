@@ -4,7 +4,9 @@
 // plugin file for a started element (the kit's load, check and
 // initialisation, and the table checked against the one the properties show).
 #pragma once
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <string>
 
@@ -37,6 +39,10 @@ double propertyDefault(const ParamEntry& p);
 // (enum, boolean, int or double), and back.
 double propertyValue(const GValue* value);
 void setPropertyValue(GValue* value, double v);
+
+// The plugin's time for a buffer, as both elements send it: its stream time,
+// else `last` plus the buffer's duration (or a frame at the stream's rate).
+GstClockTime bufferStreamTime(GstBaseTransform* trans, GstBuffer* buffer, const GstVideoInfo& info, GstClockTime last);
 
 // A started element's plugin file: opened through the host kit and its table
 // checked against the element's. False with the element error posted on `element`.

@@ -155,15 +155,7 @@ gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
 // frame) and the controlled properties' values at that time.
 void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
   GLPrivate& d = *GST_GL_KELO_TORVANE(trans)->priv;
-  GstClockTime t = GST_BUFFER_PTS(buffer);
-  if (GST_CLOCK_TIME_IS_VALID(t)) t = gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, t);
-  if (!GST_CLOCK_TIME_IS_VALID(t)) {
-    GstClockTime step = GST_BUFFER_DURATION(buffer);
-    const GstVideoInfo& info = GST_GL_FILTER(trans)->in_info;
-    if (!GST_CLOCK_TIME_IS_VALID(step))
-      step = info.fps_n > 0 ? gst_util_uint64_scale(GST_SECOND, guint64(info.fps_d), guint64(info.fps_n)) : GST_SECOND / 30;
-    t = GST_CLOCK_TIME_IS_VALID(d.lastTime) ? d.lastTime + step : 0;
-  }
+  const GstClockTime t = kgst::bufferStreamTime(trans, buffer, GST_GL_FILTER(trans)->in_info, d.lastTime);
   d.lastTime = t;
   gst_object_sync_values(GST_OBJECT(trans), t);
 }

@@ -202,23 +202,6 @@ gboolean setInfo(GstVideoFilter* filter, GstCaps* caps, GstVideoInfo* in, GstCap
   return TRUE;
 }
 
-// The plugin's time for a buffer: its stream time in seconds, else the last
-// time plus the buffer's duration (or a frame at the negotiated rate).
-double bufferSeconds(GstKeloTorvane* self, GstBuffer* buffer, Private& d) {
-  GstBaseTransform* trans = GST_BASE_TRANSFORM(self);
-  GstClockTime t = GST_BUFFER_PTS(buffer);
-  if (GST_CLOCK_TIME_IS_VALID(t)) t = gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, t);
-  if (!GST_CLOCK_TIME_IS_VALID(t)) {
-    GstClockTime step = GST_BUFFER_DURATION(buffer);
-    const GstVideoInfo& info = GST_VIDEO_FILTER(self)->in_info;
-    if (!GST_CLOCK_TIME_IS_VALID(step))
-      step = info.fps_n > 0 ? gst_util_uint64_scale(GST_SECOND, guint64(info.fps_d), guint64(info.fps_n)) : GST_SECOND / 30;
-    t = GST_CLOCK_TIME_IS_VALID(d.lastTime) ? d.lastTime + step : 0;
-  }
-  d.lastTime = t;
-  return double(t) / double(GST_SECOND);
-}
-
 // Before QoS may drop the buffer: its stream time, and the controlled
 // properties' values at that time, so a dropped buffer still moves them on.
 void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
@@ -226,7 +209,7 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
   Private& d = *self->priv;
   if (d.awaitingTransform)
     GST_DEBUG_OBJECT(self, "the buffer at %.6f s was dropped (QoS: late)", double(d.lastTime) / double(GST_SECOND));
-  bufferSeconds(self, buffer, d);
+  d.lastTime = kgst::bufferStreamTime(trans, buffer, GST_VIDEO_FILTER(self)->in_info, d.lastTime);
   gst_object_sync_values(GST_OBJECT(self), d.lastTime);
   d.awaitingTransform = true;
 }

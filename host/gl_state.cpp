@@ -7,14 +7,6 @@
 
 namespace host {
 
-namespace {
-GLint geti(GLenum pname) {
-  GLint v = 0;
-  glGetIntegerv(pname, &v);
-  return v;
-}
-}  // namespace
-
 Viewport currentViewport() {
   GLint v[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, v);
@@ -31,8 +23,8 @@ std::vector<std::string> stateViolations(unsigned fbo, const Viewport& viewport)
     }
   };
 
-  expect("draw framebuffer", geti(GL_DRAW_FRAMEBUFFER_BINDING), GLint(fbo));
-  expect("read framebuffer", geti(GL_READ_FRAMEBUFFER_BINDING), GLint(fbo));
+  expect("draw framebuffer", glInteger(GL_DRAW_FRAMEBUFFER_BINDING), GLint(fbo));
+  expect("read framebuffer", glInteger(GL_READ_FRAMEBUFFER_BINDING), GLint(fbo));
   Viewport vp = currentViewport();
   if (!(vp == viewport)) {
     std::ostringstream s;
@@ -53,18 +45,18 @@ std::vector<std::string> stateViolations(unsigned fbo, const Viewport& viewport)
 
   // Every unit, every target: nothing bound.
   const GLint units = glTextureUnits();
-  const GLint active = geti(GL_ACTIVE_TEXTURE);
+  const GLint active = glInteger(GL_ACTIVE_TEXTURE);
   for (GLint u = 0; u < units; ++u) {
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     for (const GLTextureTarget& t : glTextureTargets()) {
-      GLint bound = geti(t.binding);
+      GLint bound = glInteger(t.binding);
       if (bound != 0) {
         std::ostringstream s;
         s << "texture " << bound << " bound to unit " << u << " (" << t.name << ")";
         out.push_back(s.str());
       }
     }
-    if (geti(GL_SAMPLER_BINDING) != 0) out.push_back("sampler object bound to unit " + std::to_string(u));
+    if (glInteger(GL_SAMPLER_BINDING) != 0) out.push_back("sampler object bound to unit " + std::to_string(u));
   }
   glActiveTexture(GLenum(active));
 

@@ -4,20 +4,20 @@
 
 namespace host {
 
-namespace {
-
-int geti(GLenum name) {
+int glInteger(unsigned name) {
   GLint v = 0;
-  glGetIntegerv(name, &v);
+  glGetIntegerv(GLenum(name), &v);
   return v;
 }
+
+namespace {
 void setCap(GLenum cap, int on) {
   if (on) glEnable(cap);
   else glDisable(cap);
 }
 int blendValue(int which) {
   static const GLenum names[4] = {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_ALPHA};
-  return geti(names[which]);
+  return glInteger(names[which]);
 }
 void setBlend(int which, int value) {
   GLenum v[4];
@@ -42,7 +42,7 @@ int polygonMode() {
 
 using S = GLStateField::Says;
 #define KELO_BINDING(label, pname, bind) \
-  {label, S::Value, [] { return geti(pname); }, [](int v) { bind; }, 0}
+  {label, S::Value, [] { return glInteger(pname); }, [](int v) { bind; }, 0}
 #define KELO_CAP(label, cap) \
   {label, S::Enabled, [] { return glIsEnabled(cap) ? 1 : 0; }, [](int v) { setCap(cap, v); }, 0}
 
@@ -62,22 +62,22 @@ const std::vector<GLStateField>& glStateFields() {
       KELO_BINDING("draw indirect buffer", GL_DRAW_INDIRECT_BUFFER_BINDING,
                    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, GLuint(v))),
       KELO_BINDING("renderbuffer", GL_RENDERBUFFER_BINDING, glBindRenderbuffer(GL_RENDERBUFFER, GLuint(v))),
-      {"active texture", S::Value, [] { return geti(GL_ACTIVE_TEXTURE); }, [](int v) { glActiveTexture(GLenum(v)); },
+      {"active texture", S::Value, [] { return glInteger(GL_ACTIVE_TEXTURE); }, [](int v) { glActiveTexture(GLenum(v)); },
        GL_TEXTURE0},
       {"polygon mode", S::Value, polygonMode, [](int v) { glPolygonMode(GL_FRONT_AND_BACK, GLenum(v)); }, GL_FILL},
       KELO_CAP("face culling", GL_CULL_FACE),
-      {"front face", S::Value, [] { return geti(GL_FRONT_FACE); }, [](int v) { glFrontFace(GLenum(v)); }, GL_CCW},
+      {"front face", S::Value, [] { return glInteger(GL_FRONT_FACE); }, [](int v) { glFrontFace(GLenum(v)); }, GL_CCW},
       KELO_CAP("blending", GL_BLEND),
-      {"blend equation rgb", S::Value, [] { return geti(GL_BLEND_EQUATION_RGB); },
-       [](int v) { glBlendEquationSeparate(GLenum(v), GLenum(geti(GL_BLEND_EQUATION_ALPHA))); }, GL_FUNC_ADD},
-      {"blend equation alpha", S::Value, [] { return geti(GL_BLEND_EQUATION_ALPHA); },
-       [](int v) { glBlendEquationSeparate(GLenum(geti(GL_BLEND_EQUATION_RGB)), GLenum(v)); }, GL_FUNC_ADD},
+      {"blend equation rgb", S::Value, [] { return glInteger(GL_BLEND_EQUATION_RGB); },
+       [](int v) { glBlendEquationSeparate(GLenum(v), GLenum(glInteger(GL_BLEND_EQUATION_ALPHA))); }, GL_FUNC_ADD},
+      {"blend equation alpha", S::Value, [] { return glInteger(GL_BLEND_EQUATION_ALPHA); },
+       [](int v) { glBlendEquationSeparate(GLenum(glInteger(GL_BLEND_EQUATION_RGB)), GLenum(v)); }, GL_FUNC_ADD},
       {"blend src rgb", S::Value, [] { return blendValue(0); }, [](int v) { setBlend(0, v); }, GL_ONE},
       {"blend src alpha", S::Value, [] { return blendValue(2); }, [](int v) { setBlend(2, v); }, GL_ONE},
       {"blend dst rgb", S::Value, [] { return blendValue(1); }, [](int v) { setBlend(1, v); }, GL_ZERO},
       {"blend dst alpha", S::Value, [] { return blendValue(3); }, [](int v) { setBlend(3, v); }, GL_ZERO},
       KELO_CAP("depth test", GL_DEPTH_TEST),
-      {"depth func", S::Value, [] { return geti(GL_DEPTH_FUNC); }, [](int v) { glDepthFunc(GLenum(v)); }, GL_LESS},
+      {"depth func", S::Value, [] { return glInteger(GL_DEPTH_FUNC); }, [](int v) { glDepthFunc(GLenum(v)); }, GL_LESS},
       {"depth mask", S::Off, depthMask, [](int v) { glDepthMask(v ? GL_TRUE : GL_FALSE); }, 1},
       {"colour mask", S::NotAllOn, colourMask,
        [](int v) { glColorMask(GLboolean(v & 1), GLboolean((v >> 1) & 1), GLboolean((v >> 2) & 1), GLboolean((v >> 3) & 1)); },
@@ -85,11 +85,11 @@ const std::vector<GLStateField>& glStateFields() {
       KELO_CAP("scissor test", GL_SCISSOR_TEST),
       KELO_CAP("stencil test", GL_STENCIL_TEST),
       KELO_CAP("framebuffer sRGB", GL_FRAMEBUFFER_SRGB),
-      {"unpack alignment", S::Value, [] { return geti(GL_UNPACK_ALIGNMENT); },
+      {"unpack alignment", S::Value, [] { return glInteger(GL_UNPACK_ALIGNMENT); },
        [](int v) { glPixelStorei(GL_UNPACK_ALIGNMENT, v); }, 4},
-      {"pack alignment", S::Value, [] { return geti(GL_PACK_ALIGNMENT); },
+      {"pack alignment", S::Value, [] { return glInteger(GL_PACK_ALIGNMENT); },
        [](int v) { glPixelStorei(GL_PACK_ALIGNMENT, v); }, 4},
-      {"unpack row length", S::Value, [] { return geti(GL_UNPACK_ROW_LENGTH); },
+      {"unpack row length", S::Value, [] { return glInteger(GL_UNPACK_ROW_LENGTH); },
        [](int v) { glPixelStorei(GL_UNPACK_ROW_LENGTH, v); }, 0},
   };
   return fields;
@@ -112,6 +112,6 @@ const std::vector<GLTextureTarget>& glTextureTargets() {
   return targets;
 }
 
-int glTextureUnits() { return geti(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS); }
+int glTextureUnits() { return glInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS); }
 
 }  // namespace host

@@ -28,6 +28,9 @@ struct GLTextureTarget {
 };
 const std::vector<GLTextureTarget>& glTextureTargets();
 
+// One glGetIntegerv value.
+int glInteger(unsigned name);
+
 // GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS.
 int glTextureUnits();
 

@@ -7,17 +7,9 @@
 
 namespace host {
 
-namespace {
-int geti(GLenum name) {
-  GLint v = 0;
-  glGetIntegerv(name, &v);
-  return v;
-}
-}  // namespace
-
 GLStateGuard::GLStateGuard(unsigned fbo, uint32_t width, uint32_t height) {
-  drawFbo_ = geti(GL_DRAW_FRAMEBUFFER_BINDING);
-  readFbo_ = geti(GL_READ_FRAMEBUFFER_BINDING);
+  drawFbo_ = glInteger(GL_DRAW_FRAMEBUFFER_BINDING);
+  readFbo_ = glInteger(GL_READ_FRAMEBUFFER_BINDING);
   glGetIntegerv(GL_VIEWPORT, viewport_);
   const std::vector<GLStateField>& fields = glStateFields();
   fields_.reserve(fields.size());
@@ -30,11 +22,11 @@ GLStateGuard::GLStateGuard(unsigned fbo, uint32_t width, uint32_t height) {
   for (int u = 0; u < units; ++u) {
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     for (const GLTextureTarget& t : targets) {
-      const int bound = geti(t.binding);
+      const int bound = glInteger(t.binding);
       textures_.push_back(bound);
       if (bound) glBindTexture(t.target, 0);
     }
-    const int sampler = geti(GL_SAMPLER_BINDING);
+    const int sampler = glInteger(GL_SAMPLER_BINDING);
     textures_.push_back(sampler);
     if (sampler) glBindSampler(GLuint(u), 0);
   }
@@ -61,8 +53,8 @@ void GLStateGuard::restore() {
     const int* saved = &textures_[u * perUnit];
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     for (std::size_t k = 0; k < targets.size(); ++k)
-      if (geti(targets[k].binding) != saved[k]) glBindTexture(targets[k].target, GLuint(saved[k]));
-    if (geti(GL_SAMPLER_BINDING) != saved[targets.size()]) glBindSampler(GLuint(u), GLuint(saved[targets.size()]));
+      if (glInteger(targets[k].binding) != saved[k]) glBindTexture(targets[k].target, GLuint(saved[k]));
+    if (glInteger(GL_SAMPLER_BINDING) != saved[targets.size()]) glBindSampler(GLuint(u), GLuint(saved[targets.size()]));
   }
   // The fields last, in order: the vertex array before its element buffer,
   // the active unit after the walk over the units.
