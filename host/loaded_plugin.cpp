@@ -1,6 +1,5 @@
 #include "host/loaded_plugin.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -46,7 +45,7 @@ bool LoadedPlugin::open(const std::string& path, const std::string& how, FFLogFn
   reason_.clear();
   refusal_ = Refusal::None;
   shlib::setDefaultEnvironment("FX_DEMO_CLOCK", "1");
-  if (!std::ifstream(path, std::ios::binary).good()) return notLoaded("plugin not found: " + path);
+  if (!shlib::fileExists(path)) return notLoaded("plugin not found: " + path);
   // The loader searches the library path for a bare name; a file name here means a file.
   const std::string where = path.find_first_of("/\\") == std::string::npos ? "./" + path : path;
   if (!library_.load(where)) {

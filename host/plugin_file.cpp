@@ -1,14 +1,12 @@
 #include "host/plugin_file.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "host/shared_library.h"
 
 namespace host {
 
 namespace {
-bool exists(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
 std::string inFolder(const std::string& folder) { return folder + "/" + kPluginFileName; }
 }  // namespace
 
@@ -50,7 +48,7 @@ PluginChoice choosePluginFile(const PluginSearch& search) {
   if (!search.installFolder.empty()) folders.push_back({search.installFolder, "installed"});
   for (const PluginFolder& f : folders) {
     choice.looked += (choice.looked.empty() ? "" : ", ") + f.path;
-    if (choice.path.empty() && exists(inFolder(f.path))) {
+    if (choice.path.empty() && shlib::fileExists(inFolder(f.path))) {
       choice.path = inFolder(f.path);
       choice.how = f.how;
     }

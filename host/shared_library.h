@@ -14,6 +14,9 @@ void close(void* library);
 // The folder of the program or shared object that holds `address`; empty when unknown.
 std::string folderHolding(const void* address);
 
+// Whether a file (not a folder) is there; `path` is UTF-8.
+bool fileExists(const std::string& path);
+
 // Sets an environment variable unless it is set already.
 void setDefaultEnvironment(const char* name, const char* value);
 

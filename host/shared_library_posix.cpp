@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -26,6 +27,11 @@ std::string folderHolding(const void* address) {
   const size_t slash = self.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : self.substr(0, slash);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void setDefaultEnvironment(const char* name, const char* value) { setenv(name, value, 0); }

@@ -41,6 +41,11 @@ std::string folderHolding(const void* address) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+bool fileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void setDefaultEnvironment(const char* name, const char* value) {
   if (!std::getenv(name)) _putenv_s(name, value);
 }
