@@ -81,13 +81,13 @@ bool LoadedPlugin::open(const std::string& path, const std::string& how, FFLogFn
 
 void LoadedPlugin::close() {
   if (open_) {
-    if (logSet_) library_.setLogCallback(nullptr);
     std::lock_guard<std::mutex> lock(usesMutex);
     auto it = uses().find(library_.entryPoint());
     if (it != uses().end() && --it->second == 0) {
-      library_.callU32(FF_DEINITIALISE);
+      library_.callU32(FF_DEINITIALISE);  // what it logs on the way out still reaches the host
       uses().erase(it);
     }
+    if (logSet_) library_.setLogCallback(nullptr);
   }
   open_ = logSet_ = false;
   library_.unload();

@@ -25,7 +25,7 @@ class LoadedPlugin {
   // `how` names where the path came from in a message ("--plugin", "from
   // KELO_TORVANE_PLUGIN", "beside the module"). `log`, when given, is set as
   // the plugin's log callback before it is initialised and taken back when
-  // it closes. False with error():
+  // it closes (after FF_DEINITIALISE, whose words still reach the host). False with error():
   //   "cannot load the plugin file P (how): ..." (no file, not a library,
   //   no plugMain), or
   //   "the plugin file P cannot be used: ..." (an older FFGL, a mixer, a

@@ -2,8 +2,10 @@
 // for: an empty range, a default outside its range, an integer range that is
 // not whole, a text parameter, options whose values are not 0..n-1, a switch;
 // built with ODD_INVERTED_RANGE it also has a range whose min is above its max.
-// It answers the information calls, initialises, and refuses instances: the
-// hosts' agreement test only reads its table.
+// It answers the information calls, initialises (saying so in the host's
+// log, as it says its deinitialisation), and refuses instances: the hosts'
+// agreement test reads its table, the host kit's test counts its
+// initialisations.
 #include <cstring>
 
 #include "sdk/ffgl_abi.h"
@@ -64,18 +66,24 @@ FFMixed bits(float f) {
 }
 const OddParam* param(uint32_t index) { return index < kCount ? &kParams[index] : nullptr; }
 
+FFLogFn g_log = nullptr;
+FFMixed logged(const char* line) {
+  if (g_log) g_log(line);
+  return u32(FF_SUCCESS);
+}
+
 }  // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) void SetLogCallback(FFLogFn) {}
+__attribute__((visibility("default"))) void SetLogCallback(FFLogFn log) { g_log = log; }
 
 __attribute__((visibility("default"))) FFMixed plugMain(uint32_t code, FFMixed input, FFInstanceID) {
   static const FFPluginInfoRecord record = info();
   switch (code) {
     case FF_GET_INFO: return ptr(&record);
-    case FF_INITIALISE_V2:
-    case FF_DEINITIALISE: return u32(FF_SUCCESS);
+    case FF_INITIALISE_V2: return logged("odd params: initialised");
+    case FF_DEINITIALISE: return logged("odd params: deinitialised");
     case FF_GET_NUM_PARAMETERS: return u32(kCount);
     case FF_GET_PARAMETER_NAME: return param(input.UIntValue) ? ptr(param(input.UIntValue)->name) : ptr(nullptr);
     case FF_GET_PARAMETER_TYPE: return param(input.UIntValue) ? u32(param(input.UIntValue)->type) : u32(FF_FAIL);
