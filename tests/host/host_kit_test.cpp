@@ -2,7 +2,8 @@
 // (a table of searches, one rule each, the order between them), and one
 // FF_INITIALISE_V2 per process however many hosts open the file, with
 // FF_DEINITIALISE after the last, the demo clock set before the first load,
-// and the words of each refusal.
+// and the words of each refusal; a live instance's refusal remembered until
+// the size changes, a resize that keeps the instance, a restart that does not.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "host/host_gl_objects.h"
+#include "host/live_instance.h"
 #include "host/loaded_plugin.h"
 #include "host/plugin_file.h"
+#include "tests/support/gl_test_env.h"
 
 namespace {
 
@@ -128,6 +132,61 @@ TEST(LoadedPlugin, EachRefusalInTheWordsEveryHostShows) {
     EXPECT_EQ(plugin.error().rfind(c.error, 0), 0u) << plugin.error();
     EXPECT_FALSE(plugin.library().loaded()) << "a refused file is unloaded again";
   }
+}
+
+TEST(LiveInstance, ARefusalIsRememberedUntilTheSizeChangesOrARestart) {
+  REQUIRE_GL();
+  g_log.clear();
+  host::LoadedPlugin odd;
+  ASSERT_TRUE(odd.open(KELO_ODD_PLUGIN, "odd", collect)) << odd.error();
+  host::HostFramebuffer out;
+  ASSERT_TRUE(out.create(64, 36));
+  const host::GLTarget target{out.fbo(), 64, 36};
+  host::LiveInstance live(odd.library(), host::StatePolicy::PutBack);
+  auto refusals = [] {
+    size_t n = 0;
+    for (const std::string& l : g_log) n += l == "odd params: instance refused" ? 1 : 0;
+    return n;
+  };
+  const struct {
+    const char* step;
+    uint32_t w, h;
+    bool restart;
+    size_t asked;  // refusals the plugin has logged after the step
+    bool made;     // whether the step asked for an instance
+  } steps[] = {
+      {"the first frame asks", 64, 36, false, 1, true},
+      {"the same size again does not", 64, 36, false, 1, false},
+      {"nor a third time", 64, 36, false, 1, false},
+      {"another size asks again", 32, 18, false, 2, true},
+      {"a restart at that size asks again", 32, 18, true, 3, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    EXPECT_FALSE(live.ready(s.w, s.h, target, s.restart));
+    EXPECT_EQ(refusals(), s.asked);
+    EXPECT_EQ(live.madeInstance(), s.made);
+    EXPECT_EQ(live.error(), "the plugin refused an instance at " + std::to_string(s.w) + "x" + std::to_string(s.h));
+  }
+  odd.close();
+
+  // This plugin takes every size: a resize keeps the instance (and its history), a restart makes one anew.
+  host::PluginLibrary lib;
+  ASSERT_TRUE(lib.load(testenv::pluginPath())) << lib.error();
+  host::LiveInstance fire(lib, host::StatePolicy::PutBack);
+  ASSERT_TRUE(fire.ready(64, 36, target));
+  EXPECT_TRUE(fire.madeInstance());
+  const FFInstanceID first = fire.instance();
+  ASSERT_TRUE(fire.ready(64, 36, target));
+  EXPECT_FALSE(fire.madeInstance());
+  ASSERT_TRUE(fire.ready(32, 18, target));
+  EXPECT_FALSE(fire.madeInstance()) << "FF_RESIZE, not a new instance";
+  EXPECT_EQ(fire.instance(), first);
+  ASSERT_TRUE(fire.ready(32, 18, target, true));
+  EXPECT_TRUE(fire.madeInstance());
+  EXPECT_TRUE(fire.violations().empty()) << fire.firstViolation();
+  fire.release(target);
+  EXPECT_FALSE(fire.isLive());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // not whole, a text parameter, options whose values are not 0..n-1, a switch;
 // built with ODD_INVERTED_RANGE it also has a range whose min is above its max.
 // It answers the information calls, initialises (saying so in the host's
-// log, as it says its deinitialisation), and refuses instances: the hosts'
+// log, as it says its deinitialisation and each refused instance), and
+// refuses instances: the hosts'
 // agreement test reads its table, the host kit's test counts its
 // initialisations.
 #include <cstring>
@@ -113,7 +114,9 @@ __attribute__((visibility("default"))) FFMixed plugMain(uint32_t code, FFMixed i
       s->buffer.address[s->buffer.maxToWrite - 1] = '\0';
       return u32(FF_SUCCESS);
     }
-    case FF_INSTANTIATE_GL: return ptr(FF_FAIL_POINTER);
+    case FF_INSTANTIATE_GL:
+      logged("odd params: instance refused");
+      return ptr(FF_FAIL_POINTER);
     default: return u32(FF_FAIL);
   }
 }
