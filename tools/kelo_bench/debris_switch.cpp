@@ -22,9 +22,8 @@ namespace bench {
 void printDebrisSwitch(const host::PluginLibrary& lib, int runs) {
   constexpr uint32_t kW = 160, kH = 90;
   constexpr int kBefore = 20, kAfter = 30;
-  // Both instances must draw alike on the same inputs: the demo clock follows
-  // the host's time (read at the first frame in the process).
-  setenv("FX_DEMO_CLOCK", "1", 1);
+  // Both instances draw alike on the same inputs: the demo clock (set when the
+  // plugin was taken) follows the host's time.
   std::vector<double> instWall, instCpu, peakWall, peakCpu, baseWall, baseCpu, shownAt;
   std::vector<std::vector<double>> frameCpu(kAfter), frameWall(kAfter);
   for (int run = 0; run < runs; ++run) {

@@ -35,6 +35,7 @@
 
 #include "host/gl_context.h"
 #include "host/host_session.h"
+#include "host/loaded_plugin.h"
 #include "host/plugin_library.h"
 #include "tools/bench_clock.h"
 #include "tools/kelo_bench/bench_run.h"
@@ -65,11 +66,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no GL context: %s\n", context.error().c_str());
     return 1;
   }
-  host::PluginLibrary lib;
-  if (!lib.load(plugin)) {
-    std::fprintf(stderr, "%s\n", lib.error().c_str());
+  // As every host takes it (host/loaded_plugin.h): checked, initialised, the
+  // demo clock set, so two instances given the same times draw alike.
+  host::LoadedPlugin loaded;
+  if (!loaded.open(plugin, "--plugin")) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
     return 1;
   }
+  const host::PluginLibrary& lib = loaded.library();
   // Parameters every measured instance gets, by name or display name, options by label.
   std::vector<std::pair<int, float>> settings;
   DebrisPlan debris;
