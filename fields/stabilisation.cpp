@@ -37,8 +37,11 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
     st.stabWasActive = st.revealWasActive = false;
     return;
   }
+  // A reveal that starts again starts from an empty history: a trail kept from
+  // before it stopped is of a picture that has moved on since.
+  const bool revealRestarts = s.motionActive && (!st.stabWasActive || !st.revealWasActive);
   if (!st.stabWasActive) st.stab.warmup = st.reveal.warmup = 2;
-  if (s.motionActive && !st.revealWasActive) st.reveal.warmup = 2;
+  if (revealRestarts) st.reveal.warmup = 2;
   st.stabWasActive = true;
   st.revealWasActive = s.motionActive;
 
@@ -65,6 +68,7 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
       st.reveal.warmup = 2;
     }
     revealRuns = st.reveal.exists();
+    if (revealRuns && revealRestarts) st.reveal.clear();
   }
   if (!runPass(kInputStabiliser, programs, quad, frame)) return;  // no stabiliser in this build
   frame.currentInput = st.stab.newest().GetTextureID();

@@ -43,6 +43,10 @@ bool GLEffectSlot::sized(uint32_t w, uint32_t h, bool restart, std::string& erro
 
 bool GLEffectSlot::frame(unsigned in, unsigned out, const FrameJob& job, std::string& error) {
   const uint32_t w = job.inLayout.width, h = job.inLayout.height;
+  // The pipeline context's state set aside for the frame and put back after
+  // it: GStreamer's GL filter leaves its framebuffer's depth-stencil
+  // renderbuffer bound, and the plugin is owed the default state (else the
+  // check after its calls would blame it for that binding).
   const host::GLStateGuard owners(0, w, h);
   if (!sized(w, h, job.restart, error)) return false;
   if (!sendFrameSettings(plugin_, live_.instance(), job, error)) return false;

@@ -52,6 +52,9 @@ class LiveInstance {
   uint32_t resize(uint32_t width, uint32_t height, const GLTarget& target);
   void release(const GLTarget& target);
   void release();  // on the framebuffer and viewport bound now
+  // The GL context the instance lived in has gone with its objects:
+  // forgotten without FF_DEINSTANTIATE_GL, which must not run without one.
+  void abandon() { instance_ = nullptr; }
 
   // One frame: the host time, then FF_PROCESS_OPENGL into the target with
   // one input texture (null: none).

@@ -16,7 +16,9 @@ bool Param::isInteger() const { return type == FF_TYPE_INTEGER; }
 bool Param::isSettable() const { return type != FF_TYPE_TEXT && type != FF_TYPE_FILE && type != FF_TYPE_BUFFER; }
 
 std::string formatNumber(float value) {
-  char buf[48];
+  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+  // Sized for the longest float ("-340282346638528859811704183484516925440.000"): never cut.
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%.3f", double(value));
   std::string s = buf;
   while (s.back() == '0') s.pop_back();  // "%.3f" always has a '.', so this stops there
@@ -51,7 +53,11 @@ bool readRange(const PluginLibrary& plugin, Param& p, std::string& error) {
     p.min = 0;
     p.max = 1;
   }
-  if (!std::isfinite(p.min) || !std::isfinite(p.max) || p.min > p.max) {
+  if (!std::isfinite(p.min) || !std::isfinite(p.max)) {
+    error = "parameter " + p.name + "'s range is not finite (" + rangeText(p.min, p.max) + ")";
+    return false;
+  }
+  if (p.min > p.max) {
     error = "parameter " + p.name + "'s range is inverted (" + rangeText(p.min, p.max) + ")";
     return false;
   }

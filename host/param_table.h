@@ -14,8 +14,8 @@
 //   - text, file and buffer parameters: listed, not settable (a property
 //     cannot carry them and a float must never reach them);
 //   - ranged and integer: FF_GET_RANGE, 0..1 when it does not answer; an
-//     empty range (min == max) is kept, a range with min above max or not
-//     finite is refused; an integer range is rounded inwards to whole numbers
+//     empty range (min == max) is kept, a range with min above max or an end
+//     that is not finite is refused; an integer range is rounded inwards to whole numbers
 //     (refused when none is left); the default is clamped into the range.
 #pragma once
 #include <cstdint>
@@ -56,7 +56,7 @@ constexpr uint32_t kMaxParams = 1024;
 bool readParamTable(const PluginLibrary& plugin, ParamTable& table, std::string& error);
 
 // One way of writing a parameter's numbers everywhere: up to three decimals,
-// trailing zeros dropped ("0.5", "12", "0.333").
+// trailing zeros dropped ("0.5", "12", "0.333"; "inf", "nan").
 std::string formatNumber(float value);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 
 #include "host/gl.h"
 #include "obs/convert_effect.h"
+#include "obs/shared_plugin_file.h"
 
 namespace kobs {
 
@@ -55,43 +56,35 @@ gs_effect_t* convertEffect() {
 
 }  // namespace
 
-void PluginFile::load(const host::PluginChoice& choice) {
-  if (!choice.found()) error = choice.error;
-  else if (!plugin.open(choice.path, choice.how)) error = plugin.error();
-  else params = settableParams(plugin.table());
-  if (!error.empty())
-    blog(LOG_WARNING, "[%s] %s; the filter passes the picture through", kName, error.c_str());
-  else
-    blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, plugin.path().c_str(), plugin.how().c_str(),
-         params.size());
-}
-
-void PluginFile::unload() {
-  plugin.close();
-  params.clear();
-}
-
-PluginFile& pluginFile() {
-  static PluginFile file;
-  return file;
-}
-
 FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings)
     : source_(source), live_(pluginFile().library(), host::StatePolicy::PutBack) {
   update(settings);
 }
 
+// On libobs's destruction thread, before or after obs_module_unload: the
+// instance's hold keeps the plugin file until it is released here.
 FireFilter::~FireFilter() {
   obs_enter_graphics();
-  releaseInstance();
-  gs_texrender_destroy(input_);
-  gs_texrender_destroy(pluginIn_);
-  gs_texrender_destroy(pluginOut_);
+  if (gs_get_context()) {
+    releaseInstance();
+    gs_texrender_destroy(input_);
+    gs_texrender_destroy(pluginIn_);
+    gs_texrender_destroy(pluginOut_);
+  } else if (held_) {
+    // No graphics left to enter: the instance's GL objects went with OBS's
+    // context, and FF_DEINSTANTIATE_GL must not run without one.
+    if (live_.isLive())
+      blog(LOG_WARNING, "[%s] OBS's graphics were gone when the filter %s went: its instance is left", kName,
+           obs_source_get_name(source_));
+    live_.abandon();
+    held_ = false;
+    pluginFile().letGo();
+  }
   obs_leave_graphics();
 }
 
 void FireFilter::update(obs_data_t* settings) {
-  std::vector<float> values = valuesFrom(settings, pluginFile().params);
+  std::vector<float> values = valuesFrom(settings, pluginFile().params());
   std::lock_guard<std::mutex> lock(mutex_);
   pending_ = std::move(values);
   changed_ = true;
@@ -100,11 +93,16 @@ void FireFilter::update(obs_data_t* settings) {
 void FireFilter::releaseInstance() {
   live_.release();  // FF_DEINSTANTIATE_GL on OBS's framebuffer, its state kept
   sent_.clear();
+  if (held_) pluginFile().letGo();
+  held_ = false;
 }
 
-// The instance at this size, made or resized; the conversion objects made.
+// The instance at this size, made or resized (the host kit's live instance:
+// a refused size passes the picture through until it changes); the
+// conversion objects made. The plugin file is held while an instance lives.
 bool FireFilter::ready(uint32_t width, uint32_t height) {
-  if (!pluginFile().usable() || !contextUsable()) return false;
+  PluginFile& file = pluginFile();
+  if (!file.usable() || !contextUsable()) return false;
   if (!effect_) {
     effect_ = convertEffect();
     if (!effect_) return false;
@@ -113,13 +111,20 @@ bool FireFilter::ready(uint32_t width, uint32_t height) {
     pluginIn_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginOut_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
   }
-  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: OBS's state is kept around them too.
-  if (!live_.ready(width, height, host::currentTarget())) {
-    if (live_.madeInstance())  // asked this time: said once per refused size
-      blog(LOG_WARNING, "[%s] %s (%s): the filter passes the picture through", kName, live_.error().c_str(),
-           obs_source_get_name(source_));
-    return false;
+  if (!held_) {
+    if (!file.hold()) return false;  // the file went with the module and its last instance
+    held_ = true;
   }
+  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: OBS's state is kept around them too.
+  const bool live = live_.ready(width, height, host::currentTarget());
+  if (live_.madeInstance() && !live)  // asked this time: said once per refused size
+    blog(LOG_WARNING, "[%s] %s (%s): the filter passes the picture through", kName, live_.error().c_str(),
+         obs_source_get_name(source_));
+  if (!live_.isLive()) {
+    held_ = false;
+    file.letGo();
+  }
+  if (!live) return false;
   if (live_.madeInstance()) {
     startTime_ = obs_get_video_frame_time();
     sent_.clear();
@@ -138,7 +143,7 @@ void FireFilter::sendSettings() {
     changed_ = false;
     values = pending_;
   }
-  const std::vector<Param>& params = pluginFile().params;
+  const std::vector<Param>& params = pluginFile().params();
   const bool all = sent_.size() != values.size();
   for (size_t i = 0; i < values.size() && i < params.size(); ++i)
     if (all || sent_[i] != values[i]) pluginFile().library().setParameter(live_.instance(), params[i].index, values[i]);
@@ -226,12 +231,12 @@ obs_source_info filterInfo() {
   info.destroy = [](void* data) { delete static_cast<FireFilter*>(data); };
   info.update = [](void* data, obs_data_t* settings) { static_cast<FireFilter*>(data)->update(settings); };
   info.video_render = [](void* data, gs_effect_t*) { static_cast<FireFilter*>(data)->render(); };
-  info.get_defaults = [](obs_data_t* settings) { setDefaults(settings, pluginFile().params); };
+  info.get_defaults = [](obs_data_t* settings) { setDefaults(settings, pluginFile().params()); };
   info.get_properties = [](void*) -> obs_properties_t* {
     obs_properties_t* props = obs_properties_create();
     const PluginFile& file = pluginFile();
-    if (!file.usable()) obs_properties_add_text(props, "kelo_error", file.error.c_str(), OBS_TEXT_INFO);
-    addProperties(props, file.params);
+    if (!file.usable()) obs_properties_add_text(props, "kelo_error", file.error().c_str(), OBS_TEXT_INFO);
+    addProperties(props, file.params());
     return props;
   };
   return info;

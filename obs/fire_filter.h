@@ -12,6 +12,8 @@
 //      caller's blending, as any source draws.
 // Any failure (no plugin file, no 4.1 core context, a refused instance) is
 // one line in OBS's log and the source's own picture drawn instead.
+// The instance holds the plugin file (obs/shared_plugin_file.h) until it is
+// released, inside OBS's graphics context, when the filter goes.
 #pragma once
 #include <obs-module.h>
 
@@ -21,24 +23,8 @@
 #include <vector>
 
 #include "host/live_instance.h"
-#include "host/loaded_plugin.h"
-#include "host/plugin_file.h"
-#include "obs/param_props.h"
 
 namespace kobs {
-
-// The plugin file, taken when OBS loads the module (the host kit's choice and load).
-struct PluginFile {
-  host::LoadedPlugin plugin;
-  std::string error;          // why it cannot be used (empty: usable)
-  std::vector<Param> params;  // the ones the filter shows and sets
-
-  void load(const host::PluginChoice& choice);
-  void unload();
-  bool usable() const { return error.empty(); }
-  const host::PluginLibrary& library() const { return plugin.library(); }
-};
-PluginFile& pluginFile();
 
 // The filter's registration record.
 obs_source_info filterInfo();
@@ -56,7 +42,7 @@ class FireFilter {
  private:
   bool ready(uint32_t width, uint32_t height);
   void sendSettings();
-  void releaseInstance();
+  void releaseInstance();  // graphics context entered
 
   obs_source_t* source_;
   std::mutex mutex_;
@@ -65,6 +51,7 @@ class FireFilter {
   std::vector<float> sent_;     // what the instance last received
 
   host::LiveInstance live_;  // a refused size passes the picture through until it changes
+  bool held_ = false;        // this filter holds the plugin file (while its instance lives)
   bool warnedState_ = false;
   uint64_t startTime_ = 0;  // OBS's frame time at the instance's first frame
   gs_texrender_t* input_ = nullptr;

@@ -1,9 +1,10 @@
-// The OBS module: loads the FFGL plugin file once and registers the
+// The OBS module: takes the FFGL plugin file once and registers the
 // "Kelo Torvane" video filter (obs/fire_filter.h).
 #include <obs-module.h>
 
-#include "obs/fire_filter.h"
 #include "host/plugin_file.h"
+#include "obs/fire_filter.h"
+#include "obs/shared_plugin_file.h"
 
 OBS_DECLARE_MODULE()
 
@@ -23,4 +24,6 @@ bool obs_module_load(void) {
   return true;
 }
 
-void obs_module_unload(void) { kobs::pluginFile().unload(); }
+// The file stays while a filter's instance holds it: libobs destroys the
+// sources still alive after unloading the modules.
+void obs_module_unload(void) { kobs::pluginFile().moduleUnloaded(); }

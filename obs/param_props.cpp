@@ -20,17 +20,26 @@ std::string tooltip(const Param& p) {
   } else if (p.isBoolean()) {
     range = std::string("on | off (default ") + (p.defaultValue > 0.5f ? "on" : "off") + ")";
   } else {
-    range = host::formatNumber(p.min) + " to " + host::formatNumber(p.max) + " (default " + host::formatNumber(p.defaultValue) + ")";
+    range = host::formatNumber(p.min) + " to " + host::formatNumber(p.max) + " (default " +
+            host::formatNumber(p.defaultValue) + ")";
   }
   return p.words.empty() ? range : p.words + ".\n" + range;
 }
+
+bool descriptionOnItsLabel(obs_property_type type) {
+  return type == OBS_PROPERTY_LIST || type == OBS_PROPERTY_BOOL || type == OBS_PROPERTY_TEXT;
+}
+
+std::string aboutKey(const Param& p) { return p.name + "_about"; }
 
 void addProperties(obs_properties_t* props, const std::vector<Param>& params) {
   for (const Param& p : params) {
     obs_property_t* prop = nullptr;
     if (p.isOption()) {
-      prop = obs_properties_add_list(props, p.name.c_str(), p.shownName().c_str(), OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_INT);
-      for (size_t e = 0; e < p.options.size(); ++e) obs_property_list_add_int(prop, p.options[e].c_str(), static_cast<long long>(e));
+      prop = obs_properties_add_list(props, p.name.c_str(), p.shownName().c_str(), OBS_COMBO_TYPE_LIST,
+                                     OBS_COMBO_FORMAT_INT);
+      for (size_t e = 0; e < p.options.size(); ++e)
+        obs_property_list_add_int(prop, p.options[e].c_str(), static_cast<long long>(e));
     } else if (p.isBoolean()) {
       prop = obs_properties_add_bool(props, p.name.c_str(), p.shownName().c_str());
     } else if (p.isInteger()) {
@@ -40,6 +49,14 @@ void addProperties(obs_properties_t* props, const std::vector<Param>& params) {
       prop = obs_properties_add_float_slider(props, p.name.c_str(), p.shownName().c_str(), p.min, p.max, 0.01);
     }
     obs_property_set_long_description(prop, tooltip(p).c_str());
+    if (!descriptionOnItsLabel(obs_property_get_type(prop)) && !p.words.empty()) {
+      // OBS lays a number's row out itself and puts its long description on
+      // the number box alone, with no help mark: the words go on a line of
+      // their own under the slider.
+      obs_property_t* about = obs_properties_add_text(props, aboutKey(p).c_str(), "", OBS_TEXT_INFO);
+      obs_property_set_long_description(about, (p.words + ".").c_str());
+      obs_property_text_set_info_word_wrap(about, true);
+    }
   }
 }
 

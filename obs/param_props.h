@@ -25,6 +25,13 @@ std::vector<Param> settableParams(const host::ParamTable& table);
 // "Fire | Blue | Toxic | Purple (default Fire)".
 std::string tooltip(const Param& p);
 
+// Whether OBS's properties view (OBS 29) shows a property's long description
+// by its label, with a help mark: lists, check boxes and texts. Numbers get
+// theirs on the number box only, so each slider is followed by an information
+// line (key aboutKey) that shows what it does.
+bool descriptionOnItsLabel(obs_property_type type);
+std::string aboutKey(const Param& p);
+
 void addProperties(obs_properties_t* props, const std::vector<Param>& params);
 void setDefaults(obs_data_t* settings, const std::vector<Param>& params);
 // What each parameter sends (FF_SET_PARAMETER's value), in table order.

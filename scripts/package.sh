@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the two release packages with CPack and prints where they are: the
-# Debian package from the Linux tree (build/linux/packages/) and the zip for
-# Windows hosts from the Windows tree (build/windows/packages/). Builds only
-# what the packages hold; scripts/setup.sh installs the tools.
+# Makes the release packages with CPack and prints where they are: the two
+# Debian packages from the Linux tree (build/linux/packages/: kelotorvane, and
+# obs-kelotorvane with the OBS module) and the zip for Windows hosts from the
+# Windows tree (build/windows/packages/). Builds only what the packages hold;
+# scripts/setup.sh installs the tools (libobs-dev among them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -28,11 +29,11 @@ pack() {
 }
 
 quietly configure-linux.log cmake --preset linux
-cmake --build "$here/build/linux" -j "$jobs" --target KeloTorvane gstkelotorvane kelo_render kelo_bench
+cmake --build "$here/build/linux" -j "$jobs" --target KeloTorvane gstkelotorvane kelo_render kelo_bench kelo-torvane
 quietly configure-windows.log cmake --preset windows
 cmake --build "$here/build/windows" -j "$jobs" --target KeloTorvane
-deb="$(pack linux)"
+debs="$(pack linux | sort)"
 zip="$(pack windows)"
 echo
-echo "Debian package: $deb"
+for deb in $debs; do echo "Debian package: $deb"; done
 echo "Windows zip:    $zip"

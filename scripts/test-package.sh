@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Checks the two release packages as a user receives them (scripts/package.sh
-# makes them). The Debian package: installed with dpkg, then from the installed
-# paths and with nothing of ours in the environment the element is listed and
-# runs a short pipeline, kelo_render and kelo_bench say the package's version
-# and kelo_render renders two frames of the demo through the installed plugin;
-# then the package is removed and none of its files may remain. The Windows
-# zip: its files, and the DLL's export and import tables. Installing writes
-# into /usr, so this needs root (or sudo); the package is removed again on
-# every way out. About 30 s.
+# Checks the release packages as a user receives them (scripts/package.sh
+# makes them). The Debian packages kelotorvane and obs-kelotorvane: installed
+# with dpkg, then from the installed paths and with nothing of ours in the
+# environment the element is listed and runs a short pipeline, kelo_render and
+# kelo_bench say the package's version, kelo_render renders two frames of the
+# demo through the installed plugin, and the OBS module, in OBS's module
+# folder, loads into libobs (under Xvfb), takes the installed plugin file and
+# registers the filter; then both are removed and none of their files may
+# remain. The Windows zip: its files, and the DLL's export and import tables.
+# Installing writes into /usr, so this needs root (or sudo); the packages are
+# removed again on every way out. About 30 s.
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")/.." && pwd)"
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 pkg=kelotorvane
+obspkg=obs-kelotorvane
 
 # one GLOB: the single file it matches, else an error.
 one() {
@@ -21,6 +24,7 @@ one() {
   echo "${found[0]}"
 }
 deb="$(one "$here/build/linux/packages/${pkg}_*_amd64.deb")"
+obsdeb="$(one "$here/build/linux/packages/${obspkg}_*_amd64.deb")"
 zip="$(one "$here/build/windows/packages/KeloTorvane-*-windows-x64.zip")"
 version="$(dpkg-deb -f "$deb" Version)"
 
@@ -30,31 +34,39 @@ check() {  # check WHAT CONDITION...: one line, ok or FAIL
   if "$@"; then echo "  ok    $what"; else echo "  FAIL  $what"; status=1; fi
 }
 contains() { grep -qF -- "$2" <<< "$1"; }
-installed() { dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; }
+installed() { dpkg-query -W -f='${Status}' "${1:-$pkg}" 2>/dev/null | grep -q "ok installed"; }
 
-if installed; then
-  echo "test-package: $pkg is installed on this machine; this check installs and removes it: remove it first (dpkg -r $pkg)" >&2
-  exit 1
-fi
+for p in "$obspkg" "$pkg"; do
+  if installed "$p"; then
+    echo "test-package: $p is installed on this machine; this check installs and removes it: remove it first (dpkg -r $p)" >&2
+    exit 1
+  fi
+done
 work="$(mktemp -d)"
 cleanup() {
-  if installed; then $SUDO dpkg --purge "$pkg" > /dev/null || true; fi
+  for p in "$obspkg" "$pkg"; do if installed "$p"; then $SUDO dpkg --purge "$p" > /dev/null || true; fi; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-echo "Debian package $(basename "$deb")"
+echo "Debian packages $(basename "$deb"), $(basename "$obsdeb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 check "depends on the run-time libraries only: $depends" \
   bash -c '! grep -Eq "(-dev|wine|mingw|cmake|build-essential|googletest|xvfb)" <<< "$1"' _ "$depends"
 check "recommends ffmpeg" contains "$(dpkg-deb -f "$deb" Recommends)" ffmpeg
-# Its files (directories aside), as dpkg will place them.
-mapfile -t files < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\.||')
-mapfile -t dirs < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep '/$' | sed 's|^\.||; s|/$||' | grep -v '^$')
+obsdepends="$(dpkg-deb -f "$obsdeb" Depends)"
+check "$obspkg depends on libobs and on $pkg $version: $obsdepends" \
+  bash -c 'grep -q "libobs0" <<< "$1" && grep -qF "$2 (= $3)" <<< "$1"' _ "$obsdepends" "$pkg" "$version"
+check "$obspkg is version $version" test "$(dpkg-deb -f "$obsdeb" Version)" = "$version"
+# Their files (directories aside), as dpkg will place them.
+mapfile -t files < <(for d in "$deb" "$obsdeb"; do dpkg-deb --fsys-tarfile "$d" | tar -t; done | grep -v '/$' | sed 's|^\.||')
+mapfile -t dirs < <(for d in "$deb" "$obsdeb"; do dpkg-deb --fsys-tarfile "$d" | tar -t; done | grep '/$' | sed 's|^\.||; s|/$||' |
+  grep -v '^$' | sort -u)
 
-$SUDO dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
+$SUDO dpkg -i "$deb" "$obsdeb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 check "installs" installed
+check "installs $obspkg" installed "$obspkg"
 
 # As a user runs them: a clean environment (a fresh home keeps GStreamer's
 # registry from an earlier scan out of it), the installed programs on PATH.
@@ -91,13 +103,33 @@ check "kelo_render reads the installed plugin file" contains "$(clean kelo_rende
 clean kelo_render -q -n 2 -s 320x180 -o demo > "$work/render.log" 2>&1 || cat "$work/render.log"
 check "kelo_render: two demo frames" test "$(ls "$work/run/demo" 2> /dev/null | tr '\n' ' ')" = "frame_0001.png frame_0002.png "
 
-$SUDO dpkg -r "$pkg" > "$work/dpkg.log" 2>&1 || cat "$work/dpkg.log"
+# The OBS module where OBS looks for system modules (libobs's libdir), loaded
+# as OBS loads it, by a small probe built against the installed libobs.
+obsdir="$(pkg-config --variable=libdir libobs)/obs-plugins"
+module="$obsdir/kelo-torvane.so"
+check "OBS module at $module (OBS's module folder)" test -f "$module"
+check "the plugin file is not in OBS's module folder" test ! -e "$obsdir/KeloTorvane.so"
+probe="$work/obs_module_probe"
+if cc -Wall -Wextra -Werror -o "$probe" "$here/tests/obs/obs_module_probe.c" $(pkg-config --cflags --libs libobs x11) \
+     > "$work/probe-build.log" 2>&1; then
+  "$here/tests/obs/with_xvfb.sh" bash -c 'cd "$1" && env -i PATH=/usr/bin:/bin HOME="$2" DISPLAY="$DISPLAY" "$3" "$4"' _ \
+    "$work/run" "$work/home" "$probe" "$module" > "$work/probe.log" 2>&1 || true
+else
+  cat "$work/probe-build.log"
+fi
+loaded="$(cat "$work/probe.log" 2> /dev/null || true)"
+check "OBS loads the module: it takes the installed plugin file" contains "$loaded" "[Kelo Torvane] plugin file $plugin ("
+check "OBS loads the module: it registers the filter Kelo Torvane" contains "$loaded" "filter: Kelo Torvane"
+check "OBS loads the module: no warning from it" bash -c '! grep -F "[Kelo Torvane]" <<< "$1" | grep -qi "warning\|cannot\|passes the picture"' _ "$loaded"
+
+$SUDO dpkg -r "$obspkg" "$pkg" > "$work/dpkg.log" 2>&1 || cat "$work/dpkg.log"
 check "removes" bash -c "! dpkg-query -W -f='\${Status}' $pkg 2>/dev/null | grep -q 'ok installed'"
+check "removes $obspkg" bash -c "! dpkg-query -W -f='\${Status}' $obspkg 2>/dev/null | grep -q 'ok installed'"
 left=()
 for f in "${files[@]}"; do [ -e "$f" ] || [ -L "$f" ] && left+=("$f"); done
 # Its folders too, unless another package owns them (/usr/bin, ...).
 for d in "${dirs[@]}"; do [ -d "$d" ] && ! dpkg-query -S "$d" > /dev/null 2>&1 && left+=("$d/"); done
-check "none of its ${#files[@]} files is left${left:+: ${left[*]}}" test ${#left[@]} -eq 0
+check "none of their ${#files[@]} files is left${left:+: ${left[*]}}" test ${#left[@]} -eq 0
 
 echo "Windows zip $(basename "$zip")"
 top="KeloTorvane-$version-windows-x64"

@@ -187,19 +187,22 @@ void main()
 	vec4 cell = cellValue(cid);
 #endif
 
-	// Dark line along each cell's left and bottom edge, 8 % of the cell. A
-	// pitch of whole pixels keeps that band as it is: its edges lie on pixel
-	// boundaries, so the same rows of every cell fall in it. At any other
-	// pitch a band narrower than a pixel, or one that starts mid-pixel, would
-	// catch one cell's row and miss the next (or every row, when the centres
-	// sit on the edges): there the line is the cell's first round(0.08 x
-	// pitch) pixels, halves down, none below a 6.25-pixel pitch.
+	// Dark line along each cell's left and bottom edge: the cell's first
+	// round(0.08 x pitch) pixels, halves down, so none below a 6.25-pixel
+	// pitch. A band of a fraction of a pixel would catch one cell's row and
+	// miss the next, or, where the body's lag displaces the coordinate by a
+	// different fraction at every pixel, a scatter of single pixels. Measured
+	// in the displaced coordinate's own step from pixel to pixel, a band of
+	// whole pixels holds exactly that many pixels on still and moving
+	// pictures alike. A pitch of whole pixels keeps 8 % of the cell, the same
+	// rows, with its edges on pixel boundaries.
 	vec2 fl = fract(P / cs);
 	float pitch = cs * max(resolution.y, 1.0);
 	bool whole = abs(pitch - round(pitch)) < 1e-3 && round(pitch) >= 1.0;
 	pitch = whole ? round(pitch) : pitch;
-	float width = whole ? 0.08 : ceil(0.08 * pitch - 0.5) / pitch;
-	float gap = 1.0 - max(gapLine(fl.x, cid.x, pitch, width), gapLine(fl.y, cid.y, pitch, width));
+	vec2 step = vec2(length(vec2(dFdx(P.x), dFdy(P.x))), length(vec2(dFdx(P.y), dFdy(P.y)))) * max(resolution.y, 1.0);
+	vec2 width = ceil(0.08 * pitch - 0.5) * step / pitch;
+	float gap = 1.0 - max(gapLine(fl.x, cid.x, pitch, width.x), gapLine(fl.y, cid.y, pitch, width.y));
 
 	vec3 col = cell.rgb * gap;
 	float aa = cell.a;

@@ -41,6 +41,10 @@ const std::vector<Size> kSizes = {
     {1080, 1920, 6},  {4000, 10, 6},    {10, 4000, 6},    {1024, 768, 40},  {1920, 1200, 40},
     {1280, 720, 40},  {1366, 768, 12},  {640, 480, 12},   {2560, 1440, 12}, {1920, 1080, 3},
     {1920, 1080, 12}, {1920, 1080, 40}, {1920, 1080, 6},
+    // A pitch of exactly 6.25 px, where round(0.08 x pitch) is a half and
+    // rounds down to no line; pitches whose snapped cell edges fall so that a
+    // pixel's own cell is the next one along.
+    {2000, 1125, 6},  {1920, 1080, 6.25}, {1920, 1080, 6.5}, {1280, 720, 9.75}, {800, 450, 7.8},
 };
 
 // A flat, opaque white picture.

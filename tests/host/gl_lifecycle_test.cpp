@@ -208,4 +208,59 @@ TEST_F(GLLifecycle, TwoHundredCyclesLeakNoGLObject) {
   EXPECT_TRUE(last == empty) << "after the last release: " << last.text();
 }
 
+// FFGL's order is every FF_DEINSTANTIATE_GL, then FF_DEINITIALISE; a host on
+// its way out may send FF_DEINITIALISE first (its module unloaded before its
+// filters went). The instances still alive then render and release as before,
+// their shared programs go with the last of them, and a new FF_INITIALISE_V2
+// after that starts afresh. Each row: instances open, which of them rendered,
+// the calls after FF_DEINITIALISE.
+TEST_F(GLLifecycle, DeinitialiseBeforeTheLastInstanceGoesLeavesNothing) {
+  host::InputTexture input;
+  input.upload(32, 32, testPicture(32, 32));
+  const census::Counts empty = census::take();
+  const struct {
+    const char* name;
+    int instances;
+    bool renderBefore, renderAfter, initialiseAgain;
+  } rows[] = {
+      {"one instance never drawn", 1, false, false, false},
+      {"one instance drawn before", 1, true, false, false},
+      {"two instances, drawn after too", 2, true, true, false},
+      {"two instances, then initialised again with a new one", 2, true, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(lib_.callU32(FF_INITIALISE_V2), FF_SUCCESS);
+    std::vector<std::unique_ptr<host::HostSession>> slots;
+    for (int i = 0; i < row.instances; ++i) {
+      slots.push_back(std::make_unique<host::HostSession>(lib_));
+      ASSERT_TRUE(slots.back()->open(32, 32));
+      if (row.renderBefore) {
+        ASSERT_EQ(slots.back()->process(&input, 0.0), FF_SUCCESS);
+      }
+    }
+    ASSERT_EQ(lib_.callU32(FF_DEINITIALISE), FF_SUCCESS);
+    for (auto& slot : slots) {
+      if (row.renderAfter) {
+        EXPECT_EQ(slot->process(&input, 1 / 60.0), FF_SUCCESS);
+      }
+      EXPECT_EQ(lib_.numParameters(), 22u) << "information after FF_DEINITIALISE";
+      slot->close();
+      EXPECT_TRUE(slot->violations().empty()) << slot->violationText();
+    }
+    slots.clear();
+    if (row.initialiseAgain) {
+      ASSERT_EQ(lib_.callU32(FF_INITIALISE_V2), FF_SUCCESS);
+      host::HostSession again(lib_);
+      ASSERT_TRUE(again.open(32, 32));
+      EXPECT_EQ(again.process(&input, 0.0), FF_SUCCESS);
+      again.close();
+      EXPECT_TRUE(again.violations().empty()) << again.violationText();
+      EXPECT_EQ(lib_.callU32(FF_DEINITIALISE), FF_SUCCESS);
+    }
+    const census::Counts left = census::take();
+    EXPECT_TRUE(left == empty) << "after the last release: " << left.text() << "\nbefore: " << empty.text();
+  }
+}
+
 }  // namespace

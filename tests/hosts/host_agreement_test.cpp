@@ -208,6 +208,7 @@ Shown fromObs() {
   obs_data_t* defaults = obs_get_source_defaults("kelo_torvane_filter");
   EXPECT_NE(props, nullptr);
   if (!props) return shown;
+  std::map<std::string, std::string> about;  // the words under each slider, by key
   for (obs_property_t* p = obs_properties_first(props); p; obs_property_next(&p)) {
     const std::string name = obs_property_name(p);
     Row row;
@@ -239,7 +240,13 @@ Shown fromObs() {
         row.def = number(obs_data_get_double(defaults, name.c_str()));
         break;
       case OBS_PROPERTY_TEXT:
-        shown.refusal = row.shown;  // the filter's one line of why it passes the picture through
+        if (name == "kelo_error") {
+          shown.refusal = row.shown;  // the filter's one line of why it passes the picture through
+        } else if (name.size() > 6 && name.compare(name.size() - 6, 6, "_about") == 0) {
+          about[key(name.substr(0, name.size() - 6))] = tooltip;  // a slider's words on a line of their own
+        } else {
+          ADD_FAILURE() << "text property " << name << " is neither the filter's error nor a slider's words";
+        }
         continue;
       default:
         ADD_FAILURE() << "property " << name << " of an unexpected type";
@@ -249,6 +256,14 @@ Shown fromObs() {
   }
   obs_data_release(defaults);
   obs_properties_destroy(props);
+  // Each slider with words has them on a line of its own too, the same words.
+  for (const auto& [k, row] : shown.rows) {
+    const bool slider = row.kind == "range" || row.kind == "integer";
+    if (!slider || row.words.empty()) continue;
+    EXPECT_EQ(about[k], row.words + ".") << "the line under the slider " << k;
+  }
+  for (const auto& [k, words] : about)
+    EXPECT_TRUE(shown.rows.count(k)) << "words shown under " << k << ", which the filter does not show";
   // The same words in OBS's log.
   for (const std::string& l : obsrig::linesWith("the filter passes the picture through")) {
     const std::string logged = between(l, "[Kelo Torvane] ", "; the filter passes the picture through");

@@ -6,6 +6,8 @@
 // processes of their own, the failures that leave the picture passing through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
@@ -320,9 +322,15 @@ TEST(ObsFilter, PropertiesUseTheWordsOfListParams) {
   obs_properties_t* props = obs_get_source_properties("kelo_torvane_filter");
   obs_data_t* defaults = obs_get_source_defaults("kelo_torvane_filter");
   ASSERT_NE(props, nullptr);
-  size_t shown = 0;
-  for (obs_property_t* p = obs_properties_first(props); p; obs_property_next(&p)) ++shown;
-  EXPECT_EQ(shown, table.params().size());
+  // In order: each parameter's property, and after each slider the line that
+  // shows its words (OBS 29's properties view shows a long description with
+  // a help mark by the label of a list or a check box only; a number's goes
+  // on its number box, unmarked).
+  std::vector<obs_property_t*> shown;
+  for (obs_property_t* p = obs_properties_first(props); p; obs_property_next(&p)) shown.push_back(p);
+  size_t sliders = 0;
+  for (const render::ParamInfo& info : table.params()) sliders += info.isOption() ? 0 : 1;
+  EXPECT_EQ(shown.size(), table.params().size() + sliders) << "one property per parameter, one line per slider";
   for (const render::ParamInfo& info : table.params()) {
     obs_property_t* p = obs_properties_get(props, info.name.c_str());
     ASSERT_NE(p, nullptr) << "no property for " << info.name;
@@ -331,6 +339,21 @@ TEST(ObsFilter, PropertiesUseTheWordsOfListParams) {
     EXPECT_FALSE(words.empty()) << info.name << " has no words to show";
     EXPECT_EQ(std::string(obs_property_long_description(p)).rfind(words + ".\n", 0), 0u)
         << info.name << "'s tooltip does not begin with what --list-params says it does: " << words;
+    const obs_property_type type = obs_property_get_type(p);
+    const bool markedByOBS = type == OBS_PROPERTY_LIST || type == OBS_PROPERTY_BOOL;
+    const auto at = std::find(shown.begin(), shown.end(), p);
+    obs_property_t* next = at + 1 < shown.end() ? at[1] : nullptr;
+    const bool lineAfter = next && obs_property_get_type(next) == OBS_PROPERTY_TEXT &&
+                           obs_property_text_type(next) == OBS_TEXT_INFO;
+    if (markedByOBS) {
+      EXPECT_FALSE(lineAfter) << info.name << ": OBS shows its description already, no line is needed";
+    } else {
+      ASSERT_TRUE(lineAfter) << info.name << ": a slider's description is not shown (no line after it)";
+      EXPECT_EQ(std::string(obs_property_description(next)), "") << info.name;
+      EXPECT_EQ(std::string(obs_property_long_description(next)), words + ".")
+          << info.name << "'s line does not say what --list-params says it does";
+      EXPECT_TRUE(obs_property_visible(next)) << info.name;
+    }
     if (info.isOption()) {
       ASSERT_EQ(obs_property_get_type(p), OBS_PROPERTY_LIST) << info.name;
       ASSERT_EQ(obs_property_list_item_count(p), info.options.size()) << info.name;

@@ -64,7 +64,10 @@ TEST(RenderFootage, PicturesLandWholeCoveringOrStretched) {
       {1080, 1920, 1280, 720, FitMode::Fit, 405, 720, 437, 0,
        "scale=405:720:flags=bicubic,setsar=1,format=rgba,pad=1280:720:437:0:color=black@0"},
       {1920, 1080, 720, 720, FitMode::Fill, 1280, 720, -280, 0,
-       "scale=1280:720:flags=bicubic,setsar=1,format=rgba,crop=720:720:280:0"},
+       "crop=iw*720/1280:ih*720/720:iw*280/1280:ih*0/720,scale=720:720:flags=bicubic,setsar=1,format=rgba"},
+      // 8192x16 filling 1920x1080: 552960x1080 scaled whole, more than ffmpeg makes.
+      {8192, 16, 1920, 1080, FitMode::Fill, 552960, 1080, -275520, 0,
+       "crop=iw*1920/552960:ih*1080/1080:iw*275520/552960:ih*0/1080,scale=1920:1080:flags=bicubic,setsar=1,format=rgba"},
       {1920, 1080, 720, 720, FitMode::Stretch, 720, 720, 0, 0, "scale=720:720:flags=bicubic,setsar=1,format=rgba"},
       {640, 427, 480, 320, FitMode::Fit, 480, 320, 0, 0, "scale=480:320:flags=bicubic,setsar=1,format=rgba"},  // a rounding pixel is no bar
   };

@@ -640,3 +640,51 @@ TEST(RenderProgram, APreviewWritesOnePictureOfItsTime) {
   EXPECT_NE(r.out.find("frame at 1.5 s, after 8 frames of warm-up"), std::string::npos) << r.out;
   EXPECT_EQ(render({"--preview", "1", "--video", "x.mp4"}).status, 2);
 }
+
+// Without -o each run writes into a folder of its own, out/NAME, named after
+// its video, else its input, else "demo": the README's examples one after
+// another in one folder each keep their frames. A sheet lands beside its
+// input's frames and leaves them alone.
+TEST(RenderProgram, RunsWithoutAnOutputFolderKeepEachOthersFrames) {
+  const std::string here = "first_hour";
+  fs::create_directories(work() / here / "shots");
+  const std::string picture = "testsrc=size=32x18";
+  for (const char* made : {"photo.png", "other.png", "shots/shot_0001.png", "shots/shot_0002.png"})
+    ASSERT_EQ(runCommand("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", picture, "-frames:v", "1", made}, here).status, 0);
+  struct Run {
+    std::vector<std::string> args;
+    const char* folder;
+    std::set<std::string> files;  // in the folder once every run is done
+  };
+  const std::set<std::string> two = {"frame_0001.png", "frame_0002.png"};
+  const Run runs[] = {
+      {{"-n", "2", "-s", "32x18"}, "out/demo", two},
+      {{"photo.png", "-n", "3"}, "out/photo", {"frame_0001.png", "frame_0002.png", "frame_0003.png"}},
+      {{"other.png", "-n", "2"}, "out/other", {"frame_0001.png", "frame_0002.png", "sheet_Palette.png"}},
+      {{"shots/", "-n", "2"}, "out/shots", two},
+      {{"shots/shot_%04d.png"}, "out/shot", two},
+      {{"photo.png", "-n", "2", "--video", "clips/fire.mp4"}, "out/fire", two},
+      {{"other.png", "--sheet", "Palette", "-n", "2"}, "out/other", {}},
+  };
+  std::map<std::string, std::string> firstFrames;  // each folder's first frame as its run wrote it
+  for (const Run& run : runs) {
+    std::string line;
+    for (const std::string& a : run.args) line += " " + a;
+    SCOPED_TRACE(line);
+    const Outcome r = runCommand(KELO_RENDER_PROGRAM, run.args, here);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (!firstFrames.count(run.folder)) firstFrames[run.folder] = slurp(work() / here / run.folder / "frame_0001.png");
+    EXPECT_FALSE(firstFrames[run.folder].empty()) << "no frames in " << run.folder;
+  }
+  for (const Run& run : runs) {
+    if (run.files.empty()) continue;
+    EXPECT_EQ(filesIn(work() / here / run.folder), run.files) << run.folder;
+    EXPECT_EQ(slurp(work() / here / run.folder / "frame_0001.png"), firstFrames[run.folder])
+        << run.folder << "'s frames were replaced by a later run";
+  }
+  EXPECT_TRUE(fs::is_regular_file(work() / here / "clips" / "fire.mp4"));
+  EXPECT_EQ(filesIn(work() / here / "out"), (std::set<std::string>{"demo", "fire", "other", "photo", "shot", "shots"}));
+  // -o still names the folder itself.
+  ASSERT_EQ(runCommand(KELO_RENDER_PROGRAM, {"photo.png", "-n", "1", "-o", "mine"}, here).status, 0);
+  EXPECT_EQ(filesIn(work() / here / "mine"), (std::set<std::string>{"frame_0001.png"}));
+}

@@ -55,8 +55,9 @@ void displaySize(uint32_t width, uint32_t height, int64_t sarNum, int64_t sarDen
   }
   const int turn = ((rotation % 360) + 360) % 360;
   if (turn == 90 || turn == 270) std::swap(w, h);
-  dw = uint32_t(std::max(1.0, std::round(w)));
-  dh = uint32_t(std::max(1.0, std::round(h)));
+  // A sample aspect ratio of billions is a damaged header, not a shape.
+  dw = uint32_t(std::clamp(std::round(w), 1.0, double(kMaxShownSide)));
+  dh = uint32_t(std::clamp(std::round(h), 1.0, double(kMaxShownSide)));
 }
 
 Placement placePicture(uint32_t srcW, uint32_t srcH, uint32_t outW, uint32_t outH, FitMode mode) {
@@ -64,7 +65,8 @@ Placement placePicture(uint32_t srcW, uint32_t srcH, uint32_t outW, uint32_t out
   if (mode == FitMode::Stretch || srcW == 0 || srcH == 0) return p;
   const double sx = double(outW) / srcW, sy = double(outH) / srcH;
   const double scale = mode == FitMode::Fit ? std::min(sx, sy) : std::max(sx, sy);
-  uint32_t w = uint32_t(std::max(1.0, std::round(srcW * scale))), h = uint32_t(std::max(1.0, std::round(srcH * scale)));
+  uint32_t w = uint32_t(std::clamp(std::round(srcW * scale), 1.0, double(kMaxShownSide)));
+  uint32_t h = uint32_t(std::clamp(std::round(srcH * scale), 1.0, double(kMaxShownSide)));
   // A pixel's difference is rounding, not a different shape: no one-pixel bars.
   if (std::abs(int64_t(w) - int64_t(outW)) <= 1) w = outW;
   if (std::abs(int64_t(h) - int64_t(outH)) <= 1) h = outH;
@@ -81,7 +83,14 @@ std::string placementFilter(const Placement& p, uint32_t outW, uint32_t outH) {
   if (p.coversOutput(outW, outH)) return f;
   if (p.x >= 0 && p.y >= 0)
     return f + ",pad=" + out + ":" + std::to_string(p.x) + ":" + std::to_string(p.y) + ":color=black@0";
-  if (p.x <= 0 && p.y <= 0) return f + ",crop=" + out + ":" + std::to_string(-p.x) + ":" + std::to_string(-p.y);
+  if (p.x <= 0 && p.y <= 0) {
+    // Fill: the part that shows is cut from the input first and only it is
+    // scaled, so a frame many times the output's size is never made.
+    const std::string pw = std::to_string(p.width), ph = std::to_string(p.height);
+    return "crop=iw*" + std::to_string(outW) + "/" + pw + ":ih*" + std::to_string(outH) + "/" + ph + ":iw*" +
+           std::to_string(-p.x) + "/" + pw + ":ih*" + std::to_string(-p.y) + "/" + ph + ",scale=" + out +
+           ":flags=bicubic,setsar=1,format=rgba";
+  }
   // Wider and shorter (or the reverse) only happens by rounding; crop then pad.
   const uint32_t cw = std::min(p.width, outW), ch = std::min(p.height, outH);
   return f + ",crop=" + std::to_string(cw) + ":" + std::to_string(ch) + ":" + std::to_string(std::max(0, -p.x)) + ":" +

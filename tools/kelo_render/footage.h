@@ -26,6 +26,9 @@ enum class FitMode { Fit, Fill, Stretch };
 // "fit"/"letterbox", "fill"/"crop", "stretch"; none otherwise.
 std::optional<FitMode> parseFitMode(const std::string& text);
 
+// The largest side a picture is shown or scaled to (far beyond any output).
+constexpr uint32_t kMaxShownSide = 1u << 24;
+
 // The size a player shows: width or height grown by the sample aspect ratio
 // (never shrunk), then turned by a rotation of 90 or 270 degrees.
 void displaySize(uint32_t width, uint32_t height, int64_t sarNum, int64_t sarDen, int rotation, uint32_t& displayWidth,
@@ -42,7 +45,8 @@ struct Placement {
 Placement placePicture(uint32_t srcW, uint32_t srcH, uint32_t outW, uint32_t outH, FitMode mode);
 
 // ffmpeg's filter for the placement: scaled, square pixels, RGBA, padded
-// with transparent black or cropped to the output.
+// with transparent black; or, where it covers the output, the part that
+// shows cropped from the input and scaled to the output.
 std::string placementFilter(const Placement& p, uint32_t outW, uint32_t outH);
 
 }  // namespace render

@@ -1,6 +1,5 @@
 #include "tools/kelo_render/image_io.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>
 #include <unistd.h>
@@ -17,32 +16,6 @@
 namespace render {
 
 namespace fs = std::filesystem;
-
-bool isImageFile(const std::string& path) {
-  int w = 0, h = 0, c = 0;
-  return stbi_info(path.c_str(), &w, &h, &c) != 0;
-}
-
-bool imageSize(const std::string& path, uint32_t& width, uint32_t& height) {
-  int w = 0, h = 0, c = 0;
-  if (!stbi_info(path.c_str(), &w, &h, &c) || w <= 0 || h <= 0) return false;
-  width = uint32_t(w);
-  height = uint32_t(h);
-  return true;
-}
-
-Image loadImage(const std::string& path) {
-  int w = 0, h = 0, c = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &c, 4);
-  if (!data) {
-    const char* why = stbi_failure_reason();
-    throw Error("cannot read image " + path + (why ? std::string(": ") + why : std::string()));
-  }
-  Image image{uint32_t(w), uint32_t(h)};
-  std::memcpy(image.rgba.data(), data, image.rgba.size());
-  stbi_image_free(data);
-  return image;
-}
 
 void premultiply(Image& image) {
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -69,26 +42,30 @@ void flattenOver(Image& image, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 Image placeImage(const Image& picture, uint32_t width, uint32_t height, const Placement& where) {
+  if (picture.empty()) throw Error("cannot place a picture with no pixels");
   if (where.coversOutput(width, height) && picture.width == width && picture.height == height) return picture;
-  Image scaled(where.width, where.height);
+  // Only the part of the scaled picture that lands in the output is made:
+  // output pixels [x0, x1) x [y0, y1), whatever the scale (fill may crop most of it).
+  const int64_t x0 = std::max<int64_t>(0, where.x), y0 = std::max<int64_t>(0, where.y);
+  const int64_t x1 = std::min<int64_t>(width, int64_t(where.x) + where.width);
+  const int64_t y1 = std::min<int64_t>(height, int64_t(where.y) + where.height);
+  Image out(width, height);
+  if (x1 <= x0 || y1 <= y0) return out;
+  const uint32_t shownW = uint32_t(x1 - x0), shownH = uint32_t(y1 - y0);
+  Image shown(shownW, shownH);
+  const int64_t fromX = x0 - where.x, fromY = y0 - where.y;  // the part's corner in the scaled picture
   if (picture.width == where.width && picture.height == where.height) {
-    scaled = picture;
-  } else if (!stbir_resize_uint8_generic(picture.rgba.data(), int(picture.width), int(picture.height), 0,
-                                         scaled.rgba.data(), int(where.width), int(where.height), 0, 4, 3,
-                                         STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                                         STBIR_COLORSPACE_LINEAR, nullptr)) {
+    for (uint32_t y = 0; y < shownH; ++y)
+      std::memcpy(shown.pixel(0, y), picture.pixel(uint32_t(fromX), uint32_t(fromY + y)), size_t(shownW) * 4);
+  } else if (!stbir_resize_subpixel(picture.rgba.data(), int(picture.width), int(picture.height), 0, shown.rgba.data(),
+                                    int(shownW), int(shownH), 0, STBIR_TYPE_UINT8, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED,
+                                    STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT,
+                                    STBIR_COLORSPACE_LINEAR, nullptr, float(where.width) / float(picture.width),
+                                    float(where.height) / float(picture.height), float(fromX), float(fromY))) {
     throw Error("cannot scale a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " picture");
   }
-  Image out(width, height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const int64_t sy = int64_t(y) - where.y;
-    if (sy < 0 || sy >= int64_t(scaled.height)) continue;
-    for (uint32_t x = 0; x < width; ++x) {
-      const int64_t sx = int64_t(x) - where.x;
-      if (sx < 0 || sx >= int64_t(scaled.width)) continue;
-      std::memcpy(out.pixel(x, y), scaled.pixel(uint32_t(sx), uint32_t(sy)), 4);
-    }
-  }
+  for (uint32_t y = 0; y < shownH; ++y)
+    std::memcpy(out.pixel(uint32_t(x0), uint32_t(y0) + y), shown.pixel(0, y), size_t(shownW) * 4);
   return out;
 }
 

@@ -1,4 +1,4 @@
-// Pictures on the CPU side: reading PNG/JPEG files (stb_image), writing PNG
+// Pictures on the CPU side (read by picture_file.h): writing PNG
 // files whole or not at all (stb_image_write to a temporary name, then a
 // rename), and the conversions between the GPU's premultiplied, bottom-up
 // rows and a file's straight, top-down rows.
@@ -21,13 +21,6 @@ struct Image {
   uint8_t* pixel(uint32_t x, uint32_t y) { return &rgba[(size_t(y) * width + x) * 4]; }
   const uint8_t* pixel(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
 };
-
-// True when stb_image recognises the file as a picture it can decode.
-bool isImageFile(const std::string& path);
-// Size of a picture file without decoding it; false when it is not one.
-bool imageSize(const std::string& path, uint32_t& width, uint32_t& height);
-// Decodes a picture file to straight RGBA8. Throws render::Error.
-Image loadImage(const std::string& path);
 
 void premultiply(Image& image);
 void unpremultiply(Image& image);

@@ -6,6 +6,7 @@
 
 #include "tools/kelo_render/errors.h"
 #include "tools/kelo_render/options.h"
+#include "tools/kelo_render/out_folder.h"
 #include "tools/kelo_render/renderer.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   try {
     render::Options options;
     if (const auto code = render::parseCommandLine(argc, argv, options)) return *code;
+    if (!options.outGiven) options.outDir = render::defaultOutFolder(options);
     return render::run(options);
   } catch (const render::UsageError& e) {
     std::fflush(stdout);

@@ -32,7 +32,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
   app.add_option("input", o.input,
                  "a PNG or JPEG picture, a folder of numbered pictures, a pattern (shot_%04d.png, shot_####.png, "
                  "'shot_*.png'), or a video file (read by ffmpeg); none: the demo scene");
-  app.add_option("-o,--out", o.outDir, "folder for the numbered PNG frames and the contact sheet")->capture_default_str();
+  CLI::Option* out = app.add_option(
+      "-o,--out", o.outDir,
+      "folder for the numbered PNG frames, the contact sheet and the preview (default: out/NAME, NAME the --video "
+      "file's name, else the input's, else demo: each its own folder, so one run never replaces another's frames)");
   app.add_option("--prefix", o.prefix, "frame file names: PREFIX0001.png, ...")->capture_default_str();
   app.add_option("--video,--mp4", o.mp4,
                  "also encode the frames into this video file (.mp4, .mov or .mkv; through ffmpeg), with the input's "
@@ -112,6 +115,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
     throw UsageError(std::string(e.what()) + " (kelo_render --help lists the options)");
   }
 
+  o.outGiven = out->count() > 0;
   if (!size.empty()) parseSize(size, o.width, o.height);
   if (!fps.empty()) {
     o.fps = parseRate(fps);

@@ -12,7 +12,8 @@ namespace render {
 
 struct Options {
   std::string input;                 // empty: the demo scene
-  std::string outDir = "out";        // numbered PNG frames and the contact sheet go here
+  std::string outDir = "out";        // numbered PNG frames, the contact sheet and the preview go here
+  bool outGiven = false;             // -o given; else main takes defaultOutFolder (out/NAME)
   std::string prefix = "frame_";     // frame file names: prefix + 0001 + .png
   bool writeFrames = true;           // --no-frames: only the MP4
   std::string mp4;                   // --video FILE (or --mp4 FILE)

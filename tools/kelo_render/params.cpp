@@ -124,7 +124,10 @@ std::vector<ParamValue> ParamTable::sheetValues(const ParamInfo& p, int steps) c
   if (p.isBoolean()) return {ParamValue{p.index, 0.0f, "Off"}, ParamValue{p.index, 1.0f, "On"}};
   steps = std::max(2, steps);
   for (int i = 0; i < steps; ++i) {
-    float v = p.min + (p.max - p.min) * float(i) / float(steps - 1);
+    // Between the ends in doubles: max - min of a float range may be beyond a
+    // float, and a double's rounding is far below a float's step.
+    const double t = double(i) / double(steps - 1);
+    float v = float(double(p.min) * (1.0 - t) + double(p.max) * t);
     if (p.isInteger()) v = std::round(v);
     if (!values.empty() && values.back().value == v) continue;
     values.push_back(ParamValue{p.index, v, formatNumber(v)});

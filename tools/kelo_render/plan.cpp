@@ -31,6 +31,14 @@ constexpr int kSheetFrames = 30;
 constexpr int kStillFrames = 30;
 
 
+// A frame count worked out in doubles, as an int: none when it is not a
+// number or no int holds it (a container's length that is a guess), so it
+// never wraps into "past the end".
+std::optional<int> believableFrames(double frames) {
+  if (!(frames > double(INT_MIN) && frames < double(kUntilSourceEnds))) return std::nullopt;
+  return int(frames);
+}
+
 std::string secondsText(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -80,9 +88,9 @@ RenderPlan planRender(const Options& o, const SourceFacts& source, const std::st
   }
   std::optional<int> expected;
   if (source.rate && source.duration) {
-    expected = int(std::lround((*source.duration - plan.start) * rate));
+    expected = believableFrames(std::round((*source.duration - plan.start) * rate));
   } else if (source.frameCount && (!source.rate || !o.fps)) {
-    expected = *source.frameCount - int(std::lround(plan.start * rate));
+    expected = believableFrames(double(*source.frameCount) - std::round(plan.start * rate));
   }
   if (expected && *expected < 1)
     throw UsageError((o.preview ? "--preview " + secondsText(*o.preview) : "--start " + secondsText(o.start)) +

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cerrno>
@@ -13,10 +12,11 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "tools/kelo_render/demo_scene.h"
 #include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/picture_file.h"
+#include "tools/kelo_render/probe_info.h"
 
 namespace render {
 
@@ -136,10 +136,11 @@ class StillSource : public FrameSource {
 class SequenceSource : public FrameSource {
  public:
   SequenceSource(const std::string& input, std::vector<std::string> files) : input_(input), files_(std::move(files)) {
-    if (!imageSize(files_.front(), w_, h_)) {
-      checkReadable(files_.front());
-      throw Error("not a PNG or JPEG picture: " + files_.front());
-    }
+    checkReadable(files_.front());
+    const PictureInfo first = probePicture(files_.front());
+    if (first.format == PictureFormat::None) throw Error("not a PNG or JPEG picture: " + files_.front());
+    w_ = first.width;
+    h_ = first.height;
   }
   std::string describe() const override {
     return std::to_string(files_.size()) + " numbered pictures " + input_ + " " + sizeText(w_, h_);
@@ -173,51 +174,13 @@ class SequenceSource : public FrameSource {
 };
 
 // ---- a video (or an animated picture) through ffmpeg ----------------------------
-struct VideoInfo {
-  uint32_t width = 0, height = 0;  // as shown
-  uint32_t codedWidth = 0, codedHeight = 0;
-  std::optional<int> frames;
-  std::optional<Rational> rate;
-  std::optional<double> duration;
-  bool audio = false;
-};
-
 std::map<std::string, std::string> probeFields(const std::vector<std::string>& argv, const std::string& path) {
   int status = 0;
   std::string error;
   const std::string out = runCapture(argv, status, error);
   if (status != 0)
     throw Error("not a picture or video: " + path + (error.empty() ? "" : " (ffprobe: " + error + ")"));
-  std::map<std::string, std::string> fields;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string value = line.substr(eq + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    fields[line.substr(0, eq)] = value;
-  }
-  return fields;
-}
-
-std::optional<double> number(const std::map<std::string, std::string>& fields, const std::string& key) {
-  const auto it = fields.find(key);
-  if (it == fields.end()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(it->second.c_str(), &end);
-  if (end == it->second.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-// The rate to render at: the stream's base rate (r_frame_rate: every
-// timestamp falls on it) when it is a plausible video rate, else the average
-// (an animated GIF's base rate is its 1/100 s clock).
-std::optional<Rational> chooseRate(const std::string& base, const std::string& average) {
-  const std::optional<Rational> r = parseRate(base), avg = parseRate(average);
-  if (r && r->value() <= 60.0) return r;
-  if (avg && avg->value() <= 240.0) return avg;
-  return r ? r : avg;
+  return flatFields(out);
 }
 
 VideoInfo probeVideo(const std::string& path, bool countFrames) {
@@ -227,36 +190,7 @@ VideoInfo probeVideo(const std::string& path, bool countFrames) {
                            "stream=codec_type,width,height,sample_aspect_ratio,avg_frame_rate,r_frame_rate,nb_frames,"
                            "nb_read_packets,duration:stream_side_data=rotation:format=duration",
                            "-of", "flat", path});
-  const auto fields = probeFields(argv, path);
-  // The first video stream and whether any audio stream exists.
-  std::string v;
-  VideoInfo info;
-  for (int i = 0; i < 64; ++i) {
-    const std::string prefix = "streams.stream." + std::to_string(i) + ".";
-    const auto type = fields.find(prefix + "codec_type");
-    if (type == fields.end()) break;
-    if (type->second == "audio") info.audio = true;
-    if (type->second == "video" && v.empty()) v = prefix;
-  }
-  const auto w = number(fields, v + "width"), h = number(fields, v + "height");
-  if (v.empty() || !w || !h || *w < 1 || *h < 1) throw Error("not a picture or video: " + path + " (no video stream)");
-  info.codedWidth = uint32_t(*w);
-  info.codedHeight = uint32_t(*h);
-  int64_t sarNum = 1, sarDen = 1;
-  const auto sar = fields.find(v + "sample_aspect_ratio");
-  if (sar != fields.end() && std::sscanf(sar->second.c_str(), "%" SCNd64 ":%" SCNd64, &sarNum, &sarDen) != 2) sarNum = sarDen = 1;
-  const int rotation = int(number(fields, v + "side_data_list.side_data.0.rotation").value_or(0.0));
-  displaySize(info.codedWidth, info.codedHeight, sarNum, sarDen, rotation, info.width, info.height);
-  const auto rateText = [&](const char* key) {
-    const auto it = fields.find(v + key);
-    return it == fields.end() ? std::string() : it->second;
-  };
-  info.rate = chooseRate(rateText("r_frame_rate"), rateText("avg_frame_rate"));
-  info.duration = number(fields, v + "duration");
-  if (!info.duration) info.duration = number(fields, "format.duration");
-  if (const auto n = number(fields, v + (countFrames ? "nb_read_packets" : "nb_frames")); n && *n > 0) info.frames = int(*n);
-  if (!info.duration && info.frames && info.rate) info.duration = *info.frames / info.rate->value();
-  return info;
+  return videoInfoFrom(probeFields(argv, path), countFrames, path);
 }
 
 class VideoSource : public FrameSource {
@@ -326,12 +260,12 @@ class VideoSource : public FrameSource {
   std::string errorText_;
 };
 
-// GIF and PNG files may hold an animation: more than one frame makes them a video.
-bool mayBeAnimated(const std::string& path) {
+// A GIF may hold an animation: ffmpeg reads it as a video.
+bool isGif(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   char magic[4] = {};
   in.read(magic, 4);
-  return std::memcmp(magic, "GIF8", 4) == 0 || std::memcmp(magic, "\x89PNG", 4) == 0;
+  return std::memcmp(magic, "GIF8", 4) == 0;
 }
 
 }  // namespace
@@ -400,13 +334,15 @@ std::unique_ptr<FrameSource> openSource(const std::string& input) {
   if (!fs::is_regular_file(input, ec)) throw Error("not a file: " + input);
   checkReadable(input);
   if (fs::file_size(input, ec) == 0) throw Error("not a picture or video: " + input + " (empty file)");
-  if (isImageFile(input)) {
-    if (mayBeAnimated(input)) {
-      VideoInfo info = probeVideo(input, true);
-      if (info.frames && *info.frames > 1) return std::make_unique<VideoSource>(input, std::move(info), "animated picture");
-    }
-    return std::make_unique<StillSource>(input);
+  // A picture's own header first: a damaged or oversized one is refused
+  // with what is wrong, before ffprobe or any decoding.
+  const PictureInfo picture = probePicture(input);
+  if (picture.animated || isGif(input)) {
+    VideoInfo info = probeVideo(input, true);
+    if (info.frames && *info.frames > 1) return std::make_unique<VideoSource>(input, std::move(info), "animated picture");
+    if (picture.format == PictureFormat::None) return std::make_unique<VideoSource>(input, std::move(info), "picture");
   }
+  if (picture.format != PictureFormat::None) return std::make_unique<StillSource>(input);
   return std::make_unique<VideoSource>(input, probeVideo(input, false), "video");
 }
 
