@@ -26,19 +26,22 @@ struct FieldFrame {
   // The stage as drawn before its fast paths (FX_FIELDS_REFERENCE, with the
   // reference texts): every pass on its full program.
   bool referenceStage = false;
+  // The reveal history adds the reveal changes pass's counts (not in the
+  // reference stage, nor with FX_FIELDS_EXACT).
+  bool countedChanges = false;
 };
 
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).
 enum class Source {
   HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, SignalTaps, NeighbourTaps,
-  Stab, StabOlder, Reveal
+  Gradients, Stab, StabOlder, Reveal, RevealChanges
 };
 // Targets a pass writes; for a pair, the side that is not the newest.
 // Physics: both layers of that side (displacement at output location 0,
 // velocity at 1). Taps: both paired-taps layers (signal at 0, neighbour at 1).
-enum class Target { Mask, Blur, MaskField, Motion, Taps, Physics, InertiaPre, Stab, Reveal };
+enum class Target { Mask, Blur, MaskField, Motion, Taps, Gradients, Physics, InertiaPre, Stab, Reveal, RevealChanges };
 
-constexpr size_t kMaxPassInputs = 5;
+constexpr size_t kMaxPassInputs = 6;
 
 struct PassInput {
   const char* sampler = nullptr;  // null ends the list
@@ -59,7 +62,7 @@ struct FieldPass {
 bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
 // The stage "fields": mask, blurs, mask stabiliser, motion, physics taps,
-// physics, inertia low-pass.
+// physics gradients, physics, inertia low-pass.
 void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
 }  // namespace fxfields

@@ -83,13 +83,19 @@ const FieldPass kFieldStage[] = {
     {"physics taps", Program::PhysicsTaps,
      {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
      Target::Taps, false, nullptr, [](ffglex::FFGLShader&, const FieldFrame&) {}},
+    // The flow window's differences, once per texel (only when its program
+    // was made: not in the reference stage).
+    {"physics gradients", Program::PhysicsGradients,
+     {{{"fieldTex", Source::MaskField}, {"physVTex", Source::Velocity}}}, Target::Gradients, false, nullptr,
+     [](ffglex::FFGLShader&, const FieldFrame&) {}},
     // One draw writes both layers of the physics pair from last frame's state.
     {"physics", Program::Physics,
      {{{"fieldTex", Source::MaskField},
        {"physTex", Source::Displacement},
        {"physVTex", Source::Velocity},
        {"signalTapsTex", Source::SignalTaps},
-       {"neighbourTapsTex", Source::NeighbourTaps}}},
+       {"neighbourTapsTex", Source::NeighbourTaps},
+       {"gradientTex", Source::Gradients}}},
      Target::Physics, true, nullptr, [](ffglex::FFGLShader& p, const FieldFrame& f) { physicsUniforms(p, f); }},
     {"inertia low-pass", Program::InertiaPre, {{{"physTex", Source::Displacement}}}, Target::InertiaPre, false,
      [](const FieldFrame& f) {
@@ -112,9 +118,11 @@ GLuint textureOf(Source source, const FieldFrame& f) {
     case Source::Velocity: return f.fields.phys.newest(FieldSet::kVelocity).GetTextureID();
     case Source::SignalTaps: return f.fields.taps.layer(FieldSet::kSignalTaps).GetTextureID();
     case Source::NeighbourTaps: return f.fields.taps.layer(FieldSet::kNeighbourTaps).GetTextureID();
+    case Source::Gradients: return f.fields.gradients.GetTextureID();
     case Source::Stab: return f.stab.stab.newest().GetTextureID();
     case Source::StabOlder: return f.stab.stab.older().GetTextureID();
     case Source::Reveal: return f.stab.reveal.newest().GetTextureID();
+    case Source::RevealChanges: return f.stab.changes.GetTextureID();
   }
   return 0;
 }
@@ -129,8 +137,10 @@ ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
     case Target::MaskField: return f.fields.maskField.next();
     case Target::Motion: return f.fields.motion.next();
     case Target::InertiaPre: return f.fields.inertiaPre;
+    case Target::Gradients: return f.fields.gradients;
     case Target::Stab: return f.stab.stab.next();
     case Target::Reveal: return f.stab.reveal.next();
+    case Target::RevealChanges: return f.stab.changes;
   }
   return f.fields.mask;
 }
@@ -145,6 +155,8 @@ PingPong* pairOf(Target target, FieldFrame& f) {
     case Target::Mask:
     case Target::Blur:
     case Target::Taps:
+    case Target::Gradients:
+    case Target::RevealChanges:
     case Target::InertiaPre: return nullptr;
   }
   return nullptr;

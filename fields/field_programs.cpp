@@ -6,7 +6,7 @@ namespace fxfields {
 
 namespace {
 
-enum class Made { AtInit, WithMotionFields, WithPairedTaps, WithGenericInertia, OnFirstNeed };
+enum class Made { AtInit, WithMotionFields, WithPairedTaps, WithGradientWindow, WithGenericInertia, OnFirstNeed };
 
 struct SourceRow {
   Program program;
@@ -24,11 +24,13 @@ constexpr SourceRow kSources[] = {
     {Program::BlurWholeFrame, &FXProgramTexts::blur, Made::AtInit, "mask blur, whole frame", "MASK_WHOLE_FRAME"},
     {Program::Motion, &FXProgramTexts::motion, Made::WithMotionFields, "motion"},
     {Program::PhysicsTaps, &FXProgramTexts::physicsTaps, Made::WithPairedTaps, "physics taps"},
+    {Program::PhysicsGradients, &FXProgramTexts::physicsGradients, Made::WithGradientWindow, "physics gradients"},
     {Program::Physics, &FXProgramTexts::physics, Made::AtInit, "physics"},
     {Program::Stab, &FXProgramTexts::stab, Made::AtInit, "input stabiliser"},
     {Program::MaskStab, &FXProgramTexts::maskStab, Made::AtInit, "mask stabiliser"},
     {Program::InertiaPre, &FXProgramTexts::inertiaPre, Made::WithGenericInertia, "inertia low-pass"},
     {Program::Reveal, &FXProgramTexts::reveal, Made::OnFirstNeed, "reveal"},
+    {Program::RevealChanges, &FXProgramTexts::revealChanges, Made::OnFirstNeed, "reveal changes"},
 };
 
 bool madeAtInit(Made made, const fxframe::Config& config) {
@@ -36,6 +38,7 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
     case Made::AtInit: return true;
     case Made::WithMotionFields: return config.motionFields;
     case Made::WithPairedTaps: return config.pairedTaps;
+    case Made::WithGradientWindow: return config.gradientWindow;
     case Made::WithGenericInertia: return config.genericInertia;
     case Made::OnFirstNeed: return false;
   }
@@ -56,28 +59,42 @@ ProgramSources fieldProgramSources(const FXProgramTexts& texts) {
     const char* text = texts.*s.text;
     if (!text) continue;
     sources.push_back({s.name, shader_text::passthrough_vertex, s.define ? withDefine(text, s.define) : text});
-    if (s.program == Program::Physics)
+    if (s.program == Program::Physics) {
       sources.push_back({"physics with paired taps", shader_text::passthrough_vertex, physicsWithPairedTaps(text)});
+      sources.push_back({"physics with gradient window", shader_text::passthrough_vertex, physicsFor(text, false, true)});
+      sources.push_back(
+          {"physics with paired taps and gradient window", shader_text::passthrough_vertex, physicsFor(text, true, true)});
+    }
+    if (s.program == Program::Reveal)
+      sources.push_back(
+          {"reveal with counted changes", shader_text::passthrough_vertex, withDefine(text, kRevealCountedChanges)});
   }
   return sources;
 }
 
 std::string physicsWithPairedTaps(const char* physicsText) { return withDefine(physicsText, "PHYSICS_PAIRED_TAPS"); }
 
+std::string physicsFor(const char* physicsText, bool pairedTaps, bool gradientWindow) {
+  std::string text = physicsText;
+  if (gradientWindow) text = withDefine(text.c_str(), "PHYSICS_GRADIENTS");
+  if (pairedTaps) text = withDefine(text.c_str(), "PHYSICS_PAIRED_TAPS");
+  return text;
+}
+
 bool FieldPrograms::compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config) {
   for (const SourceRow& s : kSources) {
     if (!madeAtInit(s.made, config)) continue;
     const char* text = texts.*s.text;
     if (!text) continue;
-    const char* define = s.program == Program::Physics && config.pairedTaps ? "PHYSICS_PAIRED_TAPS" : s.define;
-    const std::string defined = define ? withDefine(text, define) : "";
-    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, define ? defined.c_str() : text))
-      return false;
+    const std::string defined = s.program == Program::Physics
+                                    ? physicsFor(text, config.pairedTaps, config.gradientWindow)
+                                    : (s.define ? withDefine(text, s.define) : text);
+    if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, defined.c_str())) return false;
   }
   return true;
 }
 
-bool FieldPrograms::ensure(Program program, const FXProgramTexts& texts) {
+bool FieldPrograms::ensure(Program program, const FXProgramTexts& texts, const char* define) {
   ffglex::FFGLShader& shader = programs_[index(program)];
   if (shader.IsReady()) return true;
   bool& failed = failed_[index(program)];
@@ -85,7 +102,8 @@ bool FieldPrograms::ensure(Program program, const FXProgramTexts& texts) {
   for (const SourceRow& s : kSources)
     if (s.program == program) text = texts.*s.text;
   if (failed || !text) return false;
-  if (!shader.Compile(shader_text::passthrough_vertex, text)) failed = true;
+  const std::string defined = define ? withDefine(text, define) : text;
+  if (!shader.Compile(shader_text::passthrough_vertex, defined.c_str())) failed = true;
   return shader.IsReady();
 }
 

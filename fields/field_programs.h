@@ -12,12 +12,18 @@
 
 namespace fxfields {
 
-enum class Program { Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, Physics, Stab, MaskStab, InertiaPre, Reveal, Count };
+enum class Program {
+  Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, PhysicsGradients, Physics, Stab, MaskStab, InertiaPre, Reveal,
+  RevealChanges, Count
+};
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 
 // The physics text as the frame driver compiles it with paired taps: the
 // define that makes it read them, after the text's #version line.
 std::string physicsWithPairedTaps(const char* physicsText);
+// The physics text as compiled for a configuration: with the defines of its
+// paired taps and its gradient window, as the configuration has them.
+std::string physicsFor(const char* physicsText, bool pairedTaps, bool gradientWindow);
 
 // Every program of the table whose text exists, whether or not a given
 // configuration compiles it, the physics also as read with paired taps.
@@ -26,6 +32,9 @@ ProgramSources fieldProgramSources(const FXProgramTexts& texts);
 // `text` with `#define NAME` after its #version line.
 std::string withDefine(const char* text, const char* name);
 
+// The reveal history's define when it adds the reveal changes pass's counts.
+constexpr const char* kRevealCountedChanges = "REVEAL_COUNTED_CHANGES";
+
 class FieldPrograms {
  public:
   // Compiles, in table order, every program made at GL initialisation that
@@ -33,8 +42,9 @@ class FieldPrograms {
   // this build does not have: it is skipped and its pass never runs. With
   // `pairedTaps` the physics program is the one that reads them.
   bool compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config);
-  // A program made on first need: true once it exists.
-  bool ensure(Program program, const FXProgramTexts& texts);
+  // A program made on first need (with `define` after the #version line when
+  // not null): true once it exists.
+  bool ensure(Program program, const FXProgramTexts& texts, const char* define = nullptr);
   void release();
 
   bool ready(Program p) const { return programs_[index(p)].IsReady(); }

@@ -9,7 +9,7 @@ constexpr GLenum kFieldFormat = GL_RGBA16F;
 bool FieldSet::whole(const fxframe::Size& s, const fxframe::Config& config) const {
   return size.width == s.width && size.height == s.height && mask.Exists() && blur.Exists() && maskField.exists() &&
          (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || inertiaPre.Exists()) &&
-         (!config.pairedTaps || taps.exists());
+         (!config.pairedTaps || taps.exists()) && (!config.gradientWindow || gradients.Exists());
 }
 
 FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config& config) {
@@ -30,7 +30,9 @@ FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config&
   // Velocity and displacement start at rest.
   ok = ok && phys.create(w, h, kFieldFormat, true) &&
        (!config.genericInertia || inertiaPre.Create(w, h, kFieldFormat)) &&
-       (!config.pairedTaps || taps.create(w, h, kFieldFormat));
+       (!config.pairedTaps || taps.create(w, h, kFieldFormat)) &&
+       (!config.gradientWindow ||
+        gradients.Create(w + 2 * kGradientBorder, h + 2 * kGradientBorder, GL_RGBA32F));
   if (!ok) return Status::Failed;
   phys.restartWarmup();
   return Status::Made;
@@ -56,6 +58,7 @@ void FieldSet::release() {
   motion.release();
   phys.release();
   taps.release();
+  gradients.Release();
   motionLapsed = false;
   size = fxframe::Size{};
 }

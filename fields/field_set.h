@@ -1,6 +1,7 @@
 // Every field-size target of an instance, made, checked and released in one
 // place: the mask and its blur, the mask field, motion and physics histories,
-// the physics pass's paired taps and the inertia low-pass.
+// the physics pass's paired taps, its window's differences and the inertia
+// low-pass.
 #pragma once
 #include "fields/colour_layers.h"
 #include "fields/ping_pong.h"
@@ -31,6 +32,10 @@ class FieldSet {
   static constexpr int kDisplacement = 0, kVelocity = 1;
   ColourLayers taps{2};       // with paired taps: layer 0 signal, layer 1 neighbour
   static constexpr int kSignalTaps = 0, kNeighbourTaps = 1;
+  // With the gradient window: the signal's differences, 32-bit floats, the
+  // field with a border of kGradientBorder texels on every side.
+  ffglex::FFGLFBO gradients;
+  static constexpr int kGradientBorder = 4;
   bool motionLapsed = false;  // frames went by without the motion pass
 
  private:

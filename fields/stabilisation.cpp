@@ -14,11 +14,19 @@ const FieldPass kInputStabiliser = {
       p.Set("warm", f.stab.stab.warm());
     }};
 
-// Runs after the stabiliser has flipped: the newest side is this frame's
+// Both run after the stabiliser has flipped: the newest side is this frame's
 // picture, the other the previous frame's.
+const FieldPass kRevealChanges = {
+    "reveal changes", Program::RevealChanges, {{{"curTex", Source::CurrentInput}, {"prevTex", Source::StabOlder}}},
+    Target::RevealChanges, false, nullptr,
+    [](ffglex::FFGLShader& p, const FieldFrame& f) { p.Set("thr", f.settings.revealThreshold); }};
+
 const FieldPass kRevealHistory = {
     "reveal history", Program::Reveal,
-    {{{"curTex", Source::CurrentInput}, {"prevTex", Source::StabOlder}, {"histTex", Source::Reveal}}},
+    {{{"curTex", Source::CurrentInput},
+      {"prevTex", Source::StabOlder},
+      {"histTex", Source::Reveal},
+      {"changesTex", Source::RevealChanges}}},
     Target::Reveal, true, nullptr,
     [](ffglex::FFGLShader& p, const FieldFrame& f) {
       p.Set("texel", 1.0f / float(f.stab.width), 1.0f / float(f.stab.height));
@@ -51,6 +59,7 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
   if (sw != st.width || sh != st.height || !st.stab.side(0).Exists()) {
     st.stab.release();
     st.reveal.release();
+    st.changes.Release();
     // Cleared, so the first frames read zeros on every driver, not old memory.
     const bool made = st.stab.create(sw, sh, GL_RGBA8, true);
     st.width = sw;
@@ -62,16 +71,20 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
   if (!st.stab.side(1).Exists()) return;
 
   bool revealRuns = false;
-  if (s.motionActive && programs.ensure(Program::Reveal, texts)) {
+  const bool counted = frame.countedChanges;
+  if (s.motionActive && programs.ensure(Program::Reveal, texts, counted ? kRevealCountedChanges : nullptr) &&
+      (!counted || programs.ensure(Program::RevealChanges, texts))) {
     if (!st.reveal.side(0).Exists()) {
       if (!st.reveal.create(sw, sh, GL_RGBA8, true)) st.reveal.release();
       st.reveal.warmup = 2;
     }
-    revealRuns = st.reveal.exists();
+    if (counted && !st.changes.Exists()) st.changes.Create(sw, sh, GL_RGBA8);
+    revealRuns = st.reveal.exists() && (!counted || st.changes.Exists());
     if (revealRuns && revealRestarts) st.reveal.clear();
   }
   if (!runPass(kInputStabiliser, programs, quad, frame)) return;  // no stabiliser in this build
   frame.currentInput = st.stab.newest().GetTextureID();
+  if (revealRuns && counted) runPass(kRevealChanges, programs, quad, frame);
   if (revealRuns) runPass(kRevealHistory, programs, quad, frame);
 }
 

@@ -8,12 +8,15 @@ namespace fxfields {
 
 struct StabilisationSet {
   PingPong stab, reveal;
+  // With counted changes: the reveal's changed test counted across, this frame.
+  ffglex::FFGLFBO changes;
   int32_t width = 0, height = 0;
   bool stabWasActive = false, revealWasActive = false;
 
   void release() {
     stab.release();
     reveal.release();
+    changes.Release();
     width = height = 0;
     stabWasActive = revealWasActive = false;
   }

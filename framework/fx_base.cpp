@@ -24,10 +24,17 @@ FFResult FXBase::Init() {
   // FX_NO_PAIRED_TAPS: the physics pass fetches each tap itself (a check that
   // the paired taps give its very bits).
   // FX_FIELDS_REFERENCE: the analysis passes draw their reference texts (a
-  // check that the fast texts give the very bits, and the measure of before).
+  // check that the fast texts give the very bits, or stay within their
+  // budget, and the measure of before).
   referenceFields = platform::envExists("FX_FIELDS_REFERENCE");
   if (referenceFields) programTexts = referenceFieldTexts(programTexts);
   pairedTaps = programTexts.physicsTaps && !platform::envExists("FX_NO_PAIRED_TAPS");
+  // FX_FIELDS_EXACT: only the fast paths that keep the reference's very bits
+  // (not those that reorder its sums within their budget), for the checks of
+  // those bits.
+  exactFields = platform::envExists("FX_FIELDS_EXACT");
+  gradientWindow = programTexts.physicsGradients != nullptr && !exactFields;
+  countedChanges = programTexts.revealChanges != nullptr && !exactFields;
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
   compileCellPass();
   // The debris programs are begun now, so turning the debris on compiles

@@ -114,6 +114,14 @@ class FXBase : public ffglqs::Effect {
   // The physics pass reads its paired taps: decided in Init (FX_NO_PAIRED_TAPS
   // set when the instance is made keeps every tap its own fetch).
   bool pairedTaps = false;
+  // The physics window reads the gradients pass's differences: decided in
+  // Init (not in the reference stage, nor with FX_FIELDS_EXACT).
+  bool gradientWindow = false;
+  // Only the bit-keeping fast paths (FX_FIELDS_EXACT at instantiation).
+  bool exactFields = false;
+  // The reveal history adds the reveal changes pass's counts: decided in Init
+  // (not in the reference stage, nor with FX_FIELDS_EXACT).
+  bool countedChanges = false;
   // The analysis passes draw their reference texts and stage (FX_FIELDS_REFERENCE
   // at instantiation): for comparisons and measurements.
   bool referenceFields = false;
@@ -135,7 +143,8 @@ class FXBase : public ffglqs::Effect {
   };
 
   fxframe::Config config() const {
-    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion, pairedTaps};
+    return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion, pairedTaps,
+                           gradientWindow};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

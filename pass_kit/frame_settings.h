@@ -21,6 +21,7 @@ struct Config {
   int maxTextureSize = kGuaranteedTextureSize;  // the context's GL_MAX_TEXTURE_SIZE
   bool effectReadsMotion = false;  // the effect's own text samples the motion field
   bool pairedTaps = false;  // the physics pass reads its paired taps (one fetch for two)
+  bool gradientWindow = false;  // the physics window reads the gradients pass's differences
 };
 
 struct FrameSettings {

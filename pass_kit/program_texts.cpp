@@ -9,15 +9,20 @@ FXProgramTexts defaultProgramTexts() {
   t.motion = shader_text::motion;
   t.physics = shader_text::physics;
   t.physicsTaps = shader_text::physics_taps;
+  t.physicsGradients = shader_text::physics_gradients;
   t.stab = shader_text::input_stab;
   t.maskStab = shader_text::mask_stab;
   t.inertiaPre = shader_text::inertia_pre;
   t.reveal = shader_text::reveal;
+  t.revealChanges = shader_text::reveal_changes;
   t.blit = shader_text::blit;
   return t;
 }
 
 FXProgramTexts referenceFieldTexts(FXProgramTexts t) {
-  t.blur = shader_text::reference_mask_blur;  // the other analysis texts are their own reference
+  t.blur = shader_text::reference_mask_blur;
+  t.physicsGradients = nullptr;  // the physics window reads the signal at every tap
+  t.revealChanges = nullptr;     // the reveal history tests every position itself
+  // the other analysis texts are their own reference
   return t;
 }

@@ -9,17 +9,22 @@ struct FXProgramTexts {
   const char* motion = nullptr;
   const char* physics = nullptr;
   const char* physicsTaps = nullptr;  // the physics pass's paired taps
+  const char* physicsGradients = nullptr;  // the flow window's differences, once per texel
   const char* stab = nullptr;
   const char* maskStab = nullptr;
   const char* inertiaPre = nullptr;
   const char* reveal = nullptr;
+  const char* revealChanges = nullptr;  // the reveal's changed test once per pixel, counted across
   const char* blit = nullptr;
 };
 
 // The texts compiled into the plugin.
 FXProgramTexts defaultProgramTexts();
 
-// The analysis passes' texts as they were before their fast paths (the mask
-// blur without its "Full Frame" shortcut), for comparisons and measurements:
-// the same bits at the earlier price. The other texts are `texts`' own.
+// The analysis passes' texts as specified, before their fast paths, for
+// comparisons and measurements: the mask blur without its "Full Frame"
+// shortcut (the same bits at the earlier price); no gradients pass, so the
+// physics window takes its five reads per tap, and no reveal changes pass, so
+// the reveal history tests its nine positions itself (the fast paths' sums
+// differ from these by a few ulps, their counts at a rare pixel). The other texts are `texts`' own.
 FXProgramTexts referenceFieldTexts(FXProgramTexts texts);

@@ -14,12 +14,22 @@
 // sampled together at one place come from the paired taps pass's two
 // textures, one filtered fetch for two: the same halves, filtered by the same
 // weights, give the same bits.
+//
+// With PHYSICS_GRADIENTS defined (the frame driver's program unless the
+// reference stage is drawn) each window tap reads the signal's differences
+// from the gradients pass's texture, filtered at the tap: one read where the
+// text without it takes five (its two gradients and its change). The same
+// sums in another order: they differ from the five reads by a few ulps.
 uniform sampler2D fieldTex;  // mask field: g small blur, a luminance
 uniform sampler2D physTex;   // last frame's (body velocity, displacement)
 uniform sampler2D physVTex;  // last frame's (spring velocity, small blur, luminance)
 #ifdef PHYSICS_PAIRED_TAPS
 uniform sampler2D signalTapsTex;     // (fieldTex g, a, physVTex b, a)
 uniform sampler2D neighbourTapsTex;  // (physTex r, g, fieldTex g, 0)
+#endif
+#ifdef PHYSICS_GRADIENTS
+uniform sampler2D gradientTex;  // (signal's x difference, y difference, change, 0), with a border
+const float kGradientBorder = 4.0;  // texels on each side, as the gradients pass writes it
 #endif
 uniform vec2 fieldTexel;
 uniform float dt;            // frame time, seconds
@@ -81,9 +91,16 @@ void addWindowRow(inout Window s, vec2 uv, vec2 e, int j, int opaqueZero)
 	for (int i = -2; i <= 2; ++i)
 	{
 		vec2 q = uv + vec2(float(i), float(j)) * 1.5 * e;
+#ifdef PHYSICS_GRADIENTS
+		vec4 d = texture(gradientTex, (q * vec2(textureSize(fieldTex, 0)) + kGradientBorder) /
+		                                  vec2(textureSize(gradientTex, 0)));
+		vec2 g = vec2(d.x / (2.0 * e.x), d.y / (2.0 * e.y));
+		float t = d.z / dt;
+#else
 		vec2 g = vec2((signalNow(q + vec2(e.x, 0.0)) - signalNow(q - vec2(e.x, 0.0))) / (2.0 * e.x),
 		              (signalNow(q + vec2(0.0, e.y)) - signalNow(q - vec2(0.0, e.y))) / (2.0 * e.y));
 		float t = signalChange(q) / dt;
+#endif
 		float w = exp(-float(i * i + j * j + opaqueZero) * 0.25);
 		s.xx += g.x * g.x * w;
 		s.xy += g.x * g.y * w;

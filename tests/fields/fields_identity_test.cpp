@@ -1,7 +1,8 @@
-// The analysis passes as drawn (texel fetches where every sample sits on a
-// texel centre) give the very bits of their reference texts (every sample
-// filtered), which FX_FIELDS_REFERENCE at instantiation makes the plugin
-// draw. The built plugin, driven through plugMain by the headless host,
+// The analysis passes' fast paths that keep bits (the blurs' "Full Frame"
+// shortcut) give the very bits of their reference texts, which
+// FX_FIELDS_REFERENCE at instantiation makes the plugin draw. Both runs set
+// FX_FIELDS_EXACT, which leaves out the fast paths that reorder the sums
+// within a budget (their own test: fields_accuracy_test). The built plugin, driven through plugMain by the headless host,
 // renders the same moving frames both ways on an output whose field is not
 // square (4:3, odd sizes), so a blur or a tap run along the wrong axis shows;
 // after every frame each texture the instance holds is read back as stored
@@ -125,13 +126,15 @@ struct Case {
 
 class FieldsIdentity : public testenv::PluginFixture {
  protected:
-  // Every frame of a fresh instance; `reference` instantiates with
-  // FX_FIELDS_REFERENCE set.
+  // Every frame of a fresh instance made with FX_FIELDS_EXACT set;
+  // `reference` instantiates with FX_FIELDS_REFERENCE set too.
   std::vector<Frame> render(const Case& c, bool reference) {
     testenv::setEnv("FX_FIELDS_REFERENCE", reference ? "1" : nullptr);
+    testenv::setEnv("FX_FIELDS_EXACT", "1");
     host::HostSession s(lib_);
     const bool opened = s.open(uint32_t(c.w), uint32_t(c.h));
     testenv::setEnv("FX_FIELDS_REFERENCE", nullptr);
+    testenv::setEnv("FX_FIELDS_EXACT", nullptr);
     EXPECT_TRUE(opened) << "instantiation failed";
     if (!opened) return {};
     for (const auto& p : c.params) {

@@ -100,7 +100,9 @@ TEST(ReferenceCompiler, TheListingHoldsEveryFamilyOfPrograms) {
   EXPECT_EQ(starting("debris composite, shape "), 9);
   for (const char* name : {"main program", "cell pre-pass", "slot pre-pass", "fetching main program", "mask",
                            "mask blur", "mask blur, whole frame", "motion", "physics taps", "physics", "physics with paired taps",
-                           "input stabiliser", "mask stabiliser", "inertia low-pass", "reveal", "debris simulation",
+                           "physics gradients", "physics with gradient window",
+                           "physics with paired taps and gradient window", "input stabiliser", "mask stabiliser",
+                           "inertia low-pass", "reveal", "reveal changes", "reveal with counted changes", "debris simulation",
                            "debris atlas", "debris piece values", "debris bins", "debris composite", "blit"})
     EXPECT_EQ(named(name), 1) << name;
   std::set<std::string> fragments;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/debris_census.h"
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "tools/bench_clock.h"
@@ -47,67 +48,6 @@ std::vector<uint8_t> movingDisc(uint32_t w, uint32_t h, int frame) {
 }
 
 namespace {
-
-// The live pieces of the one debris state in the context, read back between
-// frames, never inside a timed one (the plugin itself reads nothing back).
-// The bench sees only GL names: it finds the state's eight 96x1 RGBA32F stage
-// textures by probing every name below a fresh one (Mesa hands names out in
-// increasing order, as the host's census relies on). A state makes them in
-// the order half A stages 0 to 3, half B stages 0 to 3, so in name order the
-// second and the sixth hold the lives (stage 1, x; above 0 is alive). The
-// current half is the newer one: every piece alive in both halves is one step
-// older there, and with none alive in both, the newer half's live pieces were
-// all born in its step (life exactly 1). -1 when it cannot be told.
-int livePieces() {
-  GLint activeUnit = GL_TEXTURE0, bound = 0, packBuffer = 0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-  glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  GLuint fresh = 0;
-  glGenTextures(1, &fresh);
-  std::vector<GLuint> stages;
-  for (GLuint n = 1; n < fresh + 64; ++n) {
-    if (n == fresh || !glIsTexture(n)) continue;
-    glBindTexture(GL_TEXTURE_2D, n);
-    if (glGetError() != GL_NO_ERROR) continue;  // a texture of another kind
-    GLint w = 0, h = 0, format = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    if (w == 96 && h == 1 && format == GL_RGBA32F) stages.push_back(n);
-  }
-  std::vector<float> life[2] = {std::vector<float>(96 * 4, 0.0f), std::vector<float>(96 * 4, 0.0f)};
-  if (stages.size() == 8)
-    for (int half = 0; half < 2; ++half) {
-      glBindTexture(GL_TEXTURE_2D, stages[size_t(1 + 4 * half)]);
-      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, life[half].data());
-    }
-  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-  glDeleteTextures(1, &fresh);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
-  glActiveTexture(GLenum(activeUnit));
-  if (stages.size() != 8) return -1;
-
-  int alive[2] = {0, 0}, agedIn[2] = {0, 0};
-  bool allNewborn[2] = {true, true};
-  for (size_t i = 0; i < 96; ++i) {
-    const float a = life[0][4 * i], b = life[1][4 * i];
-    for (int half = 0; half < 2; ++half) {
-      const float l = half == 0 ? a : b;
-      alive[half] += l > 0.0f ? 1 : 0;
-      if (l > 0.0f && l != 1.0f) allNewborn[half] = false;
-    }
-    if (a > 0.0f && b > 0.0f) agedIn[a < b ? 0 : 1] += a == b ? 0 : 1;
-  }
-  if (agedIn[0] != agedIn[1]) return alive[agedIn[0] > agedIn[1] ? 0 : 1];
-  if (alive[0] == alive[1]) return alive[0];
-  if (allNewborn[0] != allNewborn[1]) return alive[allNewborn[0] ? 0 : 1];
-  return -1;
-}
 
 struct DebrisWindow {
   double wallMs = 0, cpuMs = 0, mainMs = 0, debrisMs = 0;
@@ -172,7 +112,7 @@ std::vector<DebrisWindow> timeDebris(const host::PluginLibrary& lib, Size s, int
       w.wallMs = medianOf(wall);
       w.cpuMs = medianOf(cpu);
       w.firstFrameMs = firstMs;
-      w.pieces = livePieces();  // after the window's last frame, outside its timing
+      w.pieces = census::liveDebrisPieces();  // after the window's last frame, outside its timing
       if (g_passTimes.last(stages)) {
         w.mainMs = stages[5];
         w.debrisMs = stages[7];
