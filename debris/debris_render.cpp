@@ -15,7 +15,8 @@ void DebrisSystem::refreshDebrisAtlas(const ffglex::FFGLScreenQuad& quad) {
 }
 
 bool DebrisSystem::ensureBins(const fxpass::Viewport& viewport) {
-  const int w = (viewport.width + kBinTile - 1) / kBinTile, h = (viewport.height + kBinTile - 1) / kBinTile;
+  // A row of tiles, and one more for the pieces casting floor shadows.
+  const int w = (viewport.width + kBinTile - 1) / kBinTile, h = (viewport.height + kBinTile - 1) / kBinTile + 1;
   if (binTarget.Exists() && binTarget.GetWidth() == w && binTarget.GetHeight() == h) return true;
   return binTarget.Create(w, h, GL_RGBA32F);  // re-made only when the output size changes
 }

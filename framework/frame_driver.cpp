@@ -108,6 +108,7 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   const bool ownTarget = target.kind != MainTarget::Host;
   const float resolutionX = ownTarget ? float(s.render.width) : float(currentViewport.width);
   const float resolutionY = ownTarget ? float(s.render.height) : float(currentViewport.height);
+  if (cellPass.declared()) fxperf::beginPassPart("cell pre-pass");
   const bool cells = cellPass.declared() && drawCells(s, resolutionX, resolutionY, input);
   fxpass::Input inputs[8];
   size_t n = 0;
@@ -124,6 +125,7 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   ffglex::FFGLShader& program =
       mainVariants.select(mainVariantKey(s, cells), general, shader_text::quickstart_vertex,
                           [this](const fxvariants::Key& key) { return mainVariantText(key); });
+  fxperf::beginPassPart("main program");
   fxpass::run(
       target.framebuffer, target.viewport, program, quad, inputs, n,
       [&](ffglex::FFGLShader& p) {
@@ -205,9 +207,12 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
 
   beginPassTiming(fxperf::kDebris);
   if (target.kind == MainTarget::Debris) {
+    fxperf::beginPassPart("debris simulation");
     debris.simulateDebris(quad, debrisInputs(s));
+    fxperf::beginPassPart("debris atlas");
     debris.refreshDebrisAtlas(quad);
     restoreViewport(s.host);
+    fxperf::beginPassPart("debris composite");  // piece values, bins and the composite
     debris.compositeDebris(quad, hostFramebuffer, s.host);
   }
 

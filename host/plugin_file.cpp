@@ -44,7 +44,8 @@ PluginChoice choosePluginFile(const PluginSearch& search) {
   std::vector<PluginFolder> folders;
   for (const std::string& f : splitSearchPath(search.folders))
     folders.push_back({f, std::string("from ") + kPluginPathVariable});
-  folders.insert(folders.end(), search.hostFolders.begin(), search.hostFolders.end());
+  for (const PluginFolder& f : search.hostFolders)
+    if (!f.path.empty()) folders.push_back(f);  // a host that cannot tell its folder has none
   if (!search.installFolder.empty()) folders.push_back({search.installFolder, "installed"});
   for (const PluginFolder& f : folders) {
     choice.looked += (choice.looked.empty() ? "" : ", ") + f.path;

@@ -2,8 +2,10 @@
 // "Kelo Torvane" video filter (obs/fire_filter.h).
 #include <obs-module.h>
 
-#include "host/plugin_file.h"
+#include <cstdlib>
+
 #include "obs/fire_filter.h"
+#include "obs/plugin_file.h"
 #include "obs/shared_plugin_file.h"
 
 OBS_DECLARE_MODULE()
@@ -14,11 +16,10 @@ MODULE_EXPORT const char* obs_module_description(void) {
 }
 
 bool obs_module_load(void) {
-  // The host kit's rule (host/plugin_file.h): the variables, beside the module, installed.
-  host::PluginSearch search = host::PluginSearch::fromEnvironment();
-  search.hostFolders.push_back({host::thisModuleFolder(), "beside the module"});
-  search.installFolder = KELO_PLUGIN_INSTALL_DIR;
-  kobs::pluginFile().load(host::choosePluginFile(search));
+  // The host kit's rule: the variables, beside the module, installed.
+  kobs::pluginFile().load(kobs::choosePluginFile(std::getenv(host::kPluginFileVariable),
+                                                 std::getenv(host::kPluginPathVariable), host::thisModuleFolder(),
+                                                 KELO_PLUGIN_INSTALL_DIR));
   static const obs_source_info info = kobs::filterInfo();
   obs_register_source(&info);
   return true;

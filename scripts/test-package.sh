@@ -9,7 +9,9 @@
 # registers the filter; then both are removed and none of their files may
 # remain. The Windows zip: its files, and the DLL's export and import tables.
 # Installing writes into /usr, so this needs root (or sudo); the packages are
-# removed again on every way out. About 30 s.
+# removed again on every way out. About 30 s. `--fields`: only the Debian
+# package's control fields (what it depends on and recommends), no install
+# and no zip.
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,9 +25,10 @@ one() {
   [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || { echo "test-package: expected one $1 (run scripts/package.sh)" >&2; exit 1; }
   echo "${found[0]}"
 }
+fields_only=0; [ "${1:-}" = "--fields" ] && fields_only=1
 deb="$(one "$here/build/linux/packages/${pkg}_*_amd64.deb")"
 obsdeb="$(one "$here/build/linux/packages/${obspkg}_*_amd64.deb")"
-zip="$(one "$here/build/windows/packages/KeloTorvane-*-windows-x64.zip")"
+[ $fields_only -eq 1 ] || zip="$(one "$here/build/windows/packages/KeloTorvane-*-windows-x64.zip")"
 version="$(dpkg-deb -f "$deb" Version)"
 
 status=0
@@ -37,14 +40,14 @@ contains() { grep -qF -- "$2" <<< "$1"; }
 installed() { dpkg-query -W -f='${Status}' "${1:-$pkg}" 2>/dev/null | grep -q "ok installed"; }
 
 for p in "$obspkg" "$pkg"; do
-  if installed "$p"; then
+  if [ $fields_only -eq 0 ] && installed "$p"; then
     echo "test-package: $p is installed on this machine; this check installs and removes it: remove it first (dpkg -r $p)" >&2
     exit 1
   fi
 done
 work="$(mktemp -d)"
 cleanup() {
-  for p in "$obspkg" "$pkg"; do if installed "$p"; then $SUDO dpkg --purge "$p" > /dev/null || true; fi; done
+  [ $fields_only -eq 1 ] || for p in "$obspkg" "$pkg"; do if installed "$p"; then $SUDO dpkg --purge "$p" > /dev/null || true; fi; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,11 +57,19 @@ echo "Debian packages $(basename "$deb"), $(basename "$obsdeb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 check "depends on the run-time libraries only: $depends" \
   bash -c '! grep -Eq "(-dev|wine|mingw|cmake|build-essential|googletest|xvfb)" <<< "$1"' _ "$depends"
+# depends_on NAME: NAME is one of the entries (a version constraint aside).
+depends_on() { sed 's/ *([^)]*)//g; s/ *, */\n/g' <<< "$depends" | grep -qx -- "$1"; }
+# The drawing driver, which nothing links (dpkg-shlibdeps cannot find it),
+# and libraries the binaries link, which dpkg-shlibdeps finds.
+for needed in libgl1-mesa-dri libc6 libglew2.2 libegl1 libgstreamer1.0-0; do
+  check "depends on $needed" depends_on "$needed"
+done
 check "recommends ffmpeg" contains "$(dpkg-deb -f "$deb" Recommends)" ffmpeg
 obsdepends="$(dpkg-deb -f "$obsdeb" Depends)"
 check "$obspkg depends on libobs and on $pkg $version: $obsdepends" \
   bash -c 'grep -q "libobs0" <<< "$1" && grep -qF "$2 (= $3)" <<< "$1"' _ "$obsdepends" "$pkg" "$version"
 check "$obspkg is version $version" test "$(dpkg-deb -f "$obsdeb" Version)" = "$version"
+[ $fields_only -eq 1 ] && exit $status
 # Their files (directories aside), as dpkg will place them.
 mapfile -t files < <(for d in "$deb" "$obsdeb"; do dpkg-deb --fsys-tarfile "$d" | tar -t; done | grep -v '/$' | sed 's|^\.||')
 mapfile -t dirs < <(for d in "$deb" "$obsdeb"; do dpkg-deb --fsys-tarfile "$d" | tar -t; done | grep '/$' | sed 's|^\.||; s|/$||' |

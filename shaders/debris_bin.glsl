@@ -3,12 +3,14 @@
 // naming the pieces that may touch a pixel of the tile in the composite: those
 // whose general reach comes near the tile and whose tight reach (the radius
 // beyond which their coverage stays below the composite's cut, from the piece
-// pass) does too, and, for tiles in the bottom 8 % of the frame, every live
-// piece low enough to cast a floor shadow. A margin of a pixel keeps the set
-// a superset of what the composite's own tests accept, so the binned
-// composite gives the same pixels as the full loop. Pieces 24k .. 24k+23 are
-// the bits of channel k, stored as exact integers in a float. The piece
-// values text is assembled after the version line.
+// pass) does too. A margin of a pixel keeps the set a superset of what the
+// composite's own tests accept, so the binned composite gives the same pixels
+// as the full loop. One more row above the tiles names, for the bottom 8 % of
+// the frame, every live piece low enough to cast a floor shadow: the
+// composite takes those shadows in a short loop of their own, not in the full
+// body of every piece on the floor. Pieces 24k .. 24k+23 are the bits of
+// channel k, stored as exact integers in a float. The piece values text is
+// assembled after the version line.
 uniform vec2 outSize;  // the composite's viewport, pixels
 uniform int binTile;
 out vec4 fragColor;
@@ -22,6 +24,7 @@ void main()
 	vec2 hi = (tile * side + side + 0.5) / outSize;
 	vec2 loP = vec2(lo.x * aspect, lo.y), hiP = vec2(hi.x * aspect, hi.y);
 	float pixel = 1.0 / outSize.y;
+	bool shadowRow = tile.y * side >= outSize.y;  // the row above the tiles
 	uint words[4] = uint[4](0u, 0u, 0u, 0u);
 	for (int i = 0; i < 96; ++i)
 	{
@@ -30,8 +33,8 @@ void main()
 		vec4 tight = texelFetch(pieceTex, ivec2(i, DEBRIS_PIECE_ROWS - 1), 0);  // centre, reach, height
 		bool reaches = length(general.xy - clamp(general.xy, loP, hiP)) <= general.z * 1.001 + pixel &&
 		               length(tight.xy - clamp(tight.xy, loP, hiP)) <= tight.z + pixel;
-		bool shadows = tight.w - 0.03 < 0.2 && lo.y < 0.08;
-		if (reaches || shadows) words[i / 24] |= 1u << uint(i % 24);
+		bool shadows = tight.w - 0.03 < 0.2;
+		if (shadowRow ? shadows : reaches) words[i / 24] |= 1u << uint(i % 24);
 	}
 	fragColor = vec4(float(words[0]), float(words[1]), float(words[2]), float(words[3]));
 }

@@ -52,6 +52,25 @@ DebrisPiece debrisPiece(int i)
 #endif
 }
 
+// A piece's contact shadow on the floor at P (for pixels in the bottom 8 %
+// of the frame, and pieces less than 0.2 above the floor line).
+float floorShadowOf(vec2 P, DebrisPiece v)
+{
+	vec2 sp = vec2(P.x - v.cp.x, (P.y - 0.03) * 5.0);
+	float alive = v.life >= 0.001 ? 1.0 : 0.0;
+	return exp(-dot(sp, sp) / max(v.sz0 * v.sz0 * 2.0, 1e-6)) * exp(-max(v.posY - 0.03, 0.0) * 12.0) * alive * 0.5;
+}
+
+// The lowest piece left in a list of bits (pieces 24k .. 24k+23 in word k),
+// taken off the list.
+int takeLowestPiece(inout uvec4 left)
+{
+	int word = left.x != 0u ? 0 : left.y != 0u ? 1 : left.z != 0u ? 2 : 3;
+	uint bits = left[word];
+	left[word] = bits & (bits - 1u);
+	return word * 24 + findLSB(bits);
+}
+
 void main()
 {
 	vec4 f = texture(fxTex, uv);
@@ -76,27 +95,29 @@ void main()
 		floorBase = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25;
 	}
 
+	// With bins the floor shadows come first, in a loop of their own over the
+	// pieces the bins' top row names: the largest shadow is the same in any
+	// order, and a piece on the floor costs its shadow, not its whole body.
+	uvec4 low = uvec4(0u);
+	if (useBins > 0.5 && uv.y < 0.08)
+		low = uvec4(texelFetch(binTex, ivec2(int(uv.x * outSize.x) / binTile, (int(outSize.y) + binTile - 1) / binTile), 0));
+	while (low != uvec4(0u))
+	{
+		DebrisPiece v = debrisPiece(takeLowestPiece(low));
+		if (v.posY - 0.03 < 0.2) floorShadow = max(floorShadow, floorShadowOf(P, v));
+	}
+
 	// One loop over the pieces left, lowest first: a GPU that runs a loop's
 	// body once more for a group of pixels about to leave it pays that once,
 	// not once per word.
 	uvec4 left = uvec4(bins);
 	while (left != uvec4(0u))
 	{
-		int word = left.x != 0u ? 0 : left.y != 0u ? 1 : left.z != 0u ? 2 : 3;
-		uint bits = left[word];
-		int i = word * 24 + findLSB(bits);
-		left[word] = bits & (bits - 1u);
+		int i = takeLowestPiece(left);
 		DebrisPiece v = debrisPiece(i);
 
-		// Contact shadow on the floor, for pieces near it.
-		float hgt = v.posY - 0.03;
-		if (hgt < 0.2 && uv.y < 0.08)
-		{
-			vec2 sp = vec2(P.x - v.cp.x, (P.y - 0.03) * 5.0);
-			float alive = v.life >= 0.001 ? 1.0 : 0.0;
-			floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(v.sz0 * v.sz0 * 2.0, 1e-6)) *
-			                                   exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
-		}
+		// Contact shadow on the floor, for pieces near it (the full loop).
+		if (useBins < 0.5 && v.posY - 0.03 < 0.2 && uv.y < 0.08) floorShadow = max(floorShadow, floorShadowOf(P, v));
 
 		vec2 dp0 = P - v.cp;
 		if (dot(dp0, dp0) > v.ext * v.ext) continue;

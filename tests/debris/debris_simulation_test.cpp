@@ -5,6 +5,7 @@
 // limits, death outside the bounds, and "Collide" 0 passing through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -104,11 +105,19 @@ class DebrisSimulation : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { REQUIRE_GL(); }
 };
+class DebrisSimulationResized : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_GL(); }
+};
 
-TEST_P(DebrisSimulation, StepMatchesTheModel) {
-  const Case& c = GetParam();
+// One step of the case's piece on the GPU against the model, the render size
+// changed to width x height after the rig was made at 64x36.
+void checkStep(const Case& c, int width, int height) {
   debristest::DebrisRig rig(64, 36);
   ASSERT_TRUE(rig.ok());
+  if (width != 64 || height != 36) {
+    ASSERT_TRUE(rig.system.ensureDebrisResources(width, height));
+  }
   debristest::State state = debristest::freeState();
   for (int s = 0; s < 4; ++s) state[size_t(s)].at(kPiece, 0) = c.piece[size_t(s)];
   rig.writeState(state);
@@ -133,11 +142,20 @@ TEST_P(DebrisSimulation, StepMatchesTheModel) {
   model.ground = c.ground;
   model.dt = in.dt;
   model.seed = 1.0f * 0.61803f + 1.0f;  // the first step of a fresh system
-  model.aspect = 64.0f / 36.0f;
+  model.aspect = float(width) / float(height);
   const Piece expected = debrisref::stepLivePiece(c.piece, kPiece, model);
   ASSERT_TRUE(c.shows(c.piece, expected)) << "the fixture misses what it is there to show";
 
   const float tolerance = kDebrisMaterials[c.row].mTurb > 0.0f ? kTurbulentTolerance : kTolerance;
+  if (width * 36 != height * 64) {
+    debrisref::StepInputs before = model;
+    before.aspect = 64.0f / 36.0f;
+    const Piece old = debrisref::stepLivePiece(c.piece, kPiece, before);
+    float apart = 0.0f;
+    for (int s = 0; s < 4; ++s)
+      for (int k = 0; k < 4; ++k) apart = std::max(apart, std::fabs(old[size_t(s)][k] - expected[size_t(s)][k]));
+    ASSERT_GT(apart, 10.0f * tolerance) << "the fixture does not depend on the aspect";
+  }
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 4; ++k) {
       const float got = after[size_t(s)].at(kPiece, 0)[k], want = expected[size_t(s)][k];
@@ -148,6 +166,20 @@ TEST_P(DebrisSimulation, StepMatchesTheModel) {
     if (i != kPiece) {
       EXPECT_EQ(after[1].at(i, 0).x, 0.0f) << "piece " << i;
     }
+}
+
+TEST_P(DebrisSimulation, StepMatchesTheModel) { checkStep(GetParam(), 64, 36); }
+
+// A new render size steps at its own aspect, whichever side keeps its length.
+TEST_F(DebrisSimulationResized, StepsAtTheNewAspect) {
+  const Case* body = nullptr;
+  for (const Case& c : kCases)
+    if (std::string(c.name) == "collision with the body") body = &c;
+  ASSERT_NE(body, nullptr);
+  for (const auto& size : {std::pair{64, 64}, std::pair{128, 36}, std::pair{32, 48}}) {
+    SCOPED_TRACE(::testing::Message() << "resized to " << size.first << "x" << size.second);
+    checkStep(*body, size.first, size.second);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DebrisSimulation, ::testing::ValuesIn(kCases),

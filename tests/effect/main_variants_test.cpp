@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,7 @@ const std::vector<IdentityCase> kIdentityCases = {
     {"Volume 3D", 160, 90, {{"Volume_3D", 0.8f}, {"Scope", 1}}},
     {"Volume 3D just above its switch (0.001)", 160, 90, {{"Volume_3D", 0.009f}, {"Scope", 1}}},
     {"Studio 3D", 160, 90, {{"Studio_3D", 0.7f}, {"Scope", 1}}},
+    {"Studio 3D just above its switch (0.001)", 160, 90, {{"Studio_3D", 0.009f}, {"Scope", 1}}},
     {"motion reveal", 160, 90, {{"Motion_Mode", 1}, {"Motion", 1}}},
     {"person scope, Inertia 2", 160, 90, {{"Scope", 1}, {"Inertia", 2}}},
     {"Inertia 0", 160, 90, {{"Inertia", 0}}},
@@ -190,6 +192,49 @@ TEST_F(MainVariants, AnInstanceKeepsAtMostFourVariants) {
   }
   EXPECT_EQ(most, base + 4) << "four variants linked and kept, the older ones released";
   s.close();
+}
+
+// Instances on one GL context hold at most twelve variants together: three
+// instances take four each, a fourth then gets none (its frames draw with
+// the general program) until one of the others closes and gives its back.
+TEST_F(MainVariants, InstancesOnOneContextHoldAtMostTwelveVariants) {
+  const int w = 64, h = 36;
+  std::vector<std::unique_ptr<host::HostSession>> sessions;
+  std::vector<host::InputTexture> inputs(4);
+  for (int i = 0; i < 4; ++i) {
+    sessions.push_back(std::make_unique<host::HostSession>(lib_));
+    open(*sessions.back(), w, h, false);
+  }
+  int f = 0;
+  for (int i = 0; i < 4; ++i) frame(*sessions[size_t(i)], inputs[size_t(i)], w, h, f, false);
+  ++f;
+  const int base = census::take().programs;
+  // Four states held long enough for their variants, on instance i; the
+  // instances' keys differ (a variant of one key is one program on the context).
+  auto cycle = [&](int i) {
+    int most = 0;
+    for (int state = 0; state < 4; ++state) {
+      apply(*sessions[size_t(i)],
+            {{"Palette", float(state)}, {"Volume_3D", i & 1 ? 0.6f : 0.0f}, {"Studio_3D", i & 2 ? 0.7f : 0.0f}});
+      for (int k = 0; k < kFrames; ++k) {
+        frame(*sessions[size_t(i)], inputs[size_t(i)], w, h, f++, false);
+        most = std::max(most, census::take().programs);
+      }
+    }
+    return most;
+  };
+  int most = base;
+  for (int i = 0; i < 4; ++i) {
+    most = std::max(most, cycle(i));
+    EXPECT_EQ(census::take().programs, base + 4 * std::min(i + 1, 3))
+        << "after instance " << i + 1 << ": the variants the context holds";
+  }
+  EXPECT_EQ(most, base + 12) << "more than twelve variants on one context";
+  sessions[0]->close();
+  const int afterClose = census::take().programs;
+  cycle(3);
+  EXPECT_EQ(census::take().programs, afterClose + 4) << "the closed instance's variants were not given back to the context";
+  for (size_t i = 1; i < 4; ++i) sessions[i]->close();
 }
 
 }  // namespace

@@ -114,6 +114,23 @@ TEST(SlotWindow, HoldsEverySlotAPixelReadsWhateverTheDrift) {
     }
 }
 
+// The side is the smallest power of two that holds the slots a pixel reads
+// (the span's, one more for the rounding, two margins of two: floor(1/size)
+// + 7 for a square picture with no reach): a need of exactly a power of two
+// gets that power, one more the next; 4096 is the largest window.
+TEST(SlotWindow, TheSmallestPowerOfTwoThatHoldsTheNeed) {
+  const struct {
+    double slots;  // 1 / size
+    int side;      // 0: no window
+  } cases[] = {{8.5, 16}, {9.5, 16}, {10.5, 32}, {25.5, 32}, {26.5, 64}, {4089.5, 4096}, {4090.5, 0}};
+  for (const auto& c : cases) {
+    const fxcell::SlotWindow w = fxcell::slotWindow(1.0f, float(1.0 / c.slots), 0.0f);
+    EXPECT_EQ(w.valid, c.side > 0) << "a need of " << std::floor(c.slots) + 7 << " slots";
+    EXPECT_EQ(w.width, c.side) << "a need of " << std::floor(c.slots) + 7 << " slots: the width";
+    EXPECT_EQ(w.height, c.side) << "a need of " << std::floor(c.slots) + 7 << " slots: the height";
+  }
+}
+
 TEST(SlotWindow, NoWindowForValuesThatCannotBeServed) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const struct {

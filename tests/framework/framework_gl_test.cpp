@@ -10,6 +10,8 @@
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "sdk/ffglex_shader.h"
+#include "sdk/gl_loader.h"
+#include "framework/main_variants.h"
 #include "tests/framework/test_effect.h"
 #include "host/gl_census.h"
 #include "tests/support/gl_test_env.h"
@@ -22,6 +24,38 @@ const char* const kBrokenPass = "#version 410 core\nout vec4 fragColor;\nvoid ma
 
 std::vector<std::string> g_hostLog;
 void collectLog(const char* line) { g_hostLog.emplace_back(line); }
+
+// An instance's variants make room for a new one by freeing the one drawn
+// longest ago: four keys drawn in turn, the first drawn again, then a fifth:
+// the second goes, so drawing the first once more compiles nothing (its
+// text is asked for once) and the second, drawn again, is compiled anew.
+TEST(MainVariantSlots, ANewVariantFreesTheOneDrawnLongestAgo) {
+  REQUIRE_GL();
+  ASSERT_TRUE(ffglex::ensureGLLoaded());
+  const char* const vertex = "#version 410 core\nlayout(location = 0) in vec2 position;\nout vec2 uv;\n"
+                             "void main() { uv = position; gl_Position = vec4(position, 0.0, 1.0); }\n";
+  fxvariants::MainVariants variants;
+  ffglex::FFGLShader general;
+  int texts[8] = {};
+  const fxvariants::MainVariants::FragmentText fragmentFor = [&](const fxvariants::Key& k) {
+    ++texts[k.values[0]];
+    return std::string(kTinyPass);
+  };
+  // Key v drawn until its variant draws (a few frames past the hold).
+  auto draw = [&](int v) {
+    fxvariants::Key key;
+    key.values.fill(0);
+    key.values[0] = int8_t(v);
+    for (int f = 0; f < 40; ++f)
+      if (&variants.select(key, general, vertex, fragmentFor) != &general) return true;
+    return false;
+  };
+  for (int v : {1, 2, 3, 4, 1, 5, 1}) ASSERT_TRUE(draw(v)) << "key " << v << " never drew its variant";
+  EXPECT_EQ(texts[1], 1) << "key 1, drawn last before key 5, was freed for it";
+  ASSERT_TRUE(draw(2));
+  EXPECT_EQ(texts[2], 2) << "key 2, drawn longest ago, was kept when key 5 needed room";
+  variants.release();
+}
 
 class FrameworkGL : public ::testing::Test {
  protected:

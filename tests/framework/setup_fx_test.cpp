@@ -7,6 +7,7 @@
 
 #include "debris/debris_materials.h"
 #include "effects/torvane/visk_torvane.h"
+#include "framework/main_variants.h"
 #include "tests/framework/test_effect.h"
 
 namespace {
@@ -23,6 +24,52 @@ Names concat(std::initializer_list<Names> parts) {
   Names out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// An option's default outside its list falls back to the first element; a
+// value names the element of its integer part when there is one, else the
+// first. The edges: the last index, one past it, below 0, not finite.
+TEST(SetupFX, OptionDefaultsAndValuesOutsideTheListTakeTheFirstElement) {
+  const struct {
+    size_t labels, defaultOption, expected;
+  } defaults[] = {{3, 0, 0}, {3, 2, 2}, {3, 3, 0}, {3, 7, 0}, {1, 1, 0}};
+  for (const auto& c : defaults) {
+    const Names labels(c.labels, "x");
+    const auto p = ParamOption::Create("Choice", labels, c.defaultOption);
+    EXPECT_EQ(p->GetDefault(), float(c.expected)) << c.labels << " elements, default " << c.defaultOption;
+    EXPECT_EQ(p->GetCurrentOption(), c.expected) << c.labels << " elements, default " << c.defaultOption << ": current";
+  }
+  const struct {
+    float value;
+    size_t expected;
+  } values[] = {{0.0f, 0}, {1.7f, 1}, {2.0f, 2}, {2.999f, 2}, {3.0f, 0}, {-1.0f, 0}, {NAN, 0}, {INFINITY, 0}};
+  for (const auto& c : values) {
+    const auto p = ParamOption::Create("Choice", {"a", "b", "c"}, 1);
+    p->SetValue(c.value);
+    EXPECT_EQ(p->GetCurrentOption(), c.expected) << "value " << c.value << " of 3 elements";
+    EXPECT_EQ(p->RenderValue(), float(c.expected)) << "value " << c.value << " of 3 elements: rendered";
+  }
+}
+
+// The key value a main-program variant switch takes: an index switch rounds
+// half up as the shader text does and has no variant outside 0..count-1; an
+// off switch is off at or below its threshold (NaN is off).
+TEST(SetupFX, VariantSwitchValuesAtTheirEdges) {
+  using fxvariants::EffectSwitch;
+  const EffectSwitch index{"Palette", "TRVN_PALETTE", EffectSwitch::Index, 0.0f, 4};
+  const EffectSwitch off{"Volume_3D", "FX_NO_VOLUME_3D", EffectSwitch::OffAtOrBelow, 0.001f, 0};
+  const struct {
+    const EffectSwitch* s;
+    float value;
+    int expected;
+  } cases[] = {
+      {&index, -0.6f, fxvariants::kUndecided}, {&index, -0.5f, 0}, {&index, 0.49f, 0}, {&index, 0.5f, 1},
+      {&index, 3.49f, 3}, {&index, 3.5f, fxvariants::kUndecided}, {&index, 7.0f, fxvariants::kUndecided},
+      {&index, NAN, fxvariants::kUndecided}, {&index, INFINITY, fxvariants::kUndecided},
+      {&off, 0.0f, 0}, {&off, 0.001f, 0}, {&off, 0.0011f, 1}, {&off, 1.0f, 1}, {&off, NAN, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(int(fxvariants::effectSwitchValue(*c.s, c.value)), c.expected) << c.s->param << " at " << c.value;
 }
 
 TEST(SetupFX, WhichFrameworkParametersAreDeclared) {

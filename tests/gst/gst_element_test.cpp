@@ -630,6 +630,65 @@ TEST_F(GstElementTest, AnswersTheLatencyQueryWithItsProcessingTime) {
   }
 }
 
+// Upstream's latency answer as a probe on the element's sink pad rewrites it
+// on its way back: `max` ns, or GST_CLOCK_TIME_NONE for an unbounded one.
+GstPadProbeReturn rewriteUpstreamLatency(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+  if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+    gboolean live = FALSE;
+    GstClockTime min = 0;
+    gst_query_parse_latency(query, &live, &min, nullptr);
+    gst_query_set_latency(query, live, min, *static_cast<const GstClockTime*>(data));
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// The element's answer to a latency query adds its own time to upstream's
+// minimum and to a bounded maximum; an unbounded maximum stays unbounded
+// (adding to it would wrap round to a short one).
+TEST_F(GstElementTest, AddsItsLatencyToABoundedMaximumOnly) {
+  struct MaxCase {
+    const char* name;
+    GstClockTime upstreamMax, answeredMax;
+  };
+  const GstClockTime ours = 50 * GST_MSECOND;
+  for (const MaxCase& c : {MaxCase{"a bounded maximum", 200 * GST_MSECOND, 250 * GST_MSECOND},
+                           MaxCase{"a maximum of 0", 0, ours},
+                           MaxCase{"an unbounded maximum", GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE}}) {
+    SCOPED_TRACE(c.name);
+    Pipeline p("videotestsrc is-live=true num-buffers=2 ! video/x-raw,format=RGBA,width=64,height=36,framerate=30/1 ! "
+               "kelotorvane name=fx latency=" + std::to_string(ours) + " ! appsink name=out sync=false");
+    ASSERT_NE(p.fx, nullptr);
+    GstPad* sinkPad = gst_element_get_static_pad(p.fx, "sink");
+    GstPad* srcPad = gst_element_get_static_pad(p.fx, "src");
+    const GstClockTime max = c.upstreamMax;
+    gst_pad_add_probe(sinkPad, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                      rewriteUpstreamLatency, const_cast<GstClockTime*>(&max), nullptr);
+    gst_element_set_state(p.pipeline, GST_STATE_PLAYING);
+    GstElement* sink = p.byName("out");
+    GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard);
+    ASSERT_NE(s, nullptr);
+    gst_sample_unref(s);
+    gst_object_unref(sink);
+    GstQuery* upstream = gst_query_new_latency();
+    GstQuery* answered = gst_query_new_latency();
+    const bool both = gst_pad_peer_query(sinkPad, upstream) && gst_pad_query(srcPad, answered);
+    GstClockTime upMin = 0, upMax = 0, min = 0, gotMax = 0;
+    gst_query_parse_latency(upstream, nullptr, &upMin, &upMax);
+    gst_query_parse_latency(answered, nullptr, &min, &gotMax);
+    gst_query_unref(upstream);
+    gst_query_unref(answered);
+    gst_object_unref(sinkPad);
+    gst_object_unref(srcPad);
+    gst_element_set_state(p.pipeline, GST_STATE_NULL);
+    ASSERT_TRUE(both) << "a latency query went unanswered";
+    ASSERT_EQ(upMax, c.upstreamMax) << "the probe did not set upstream's maximum";
+    EXPECT_EQ(min, upMin + ours) << "the minimum is not upstream's plus the element's";
+    const auto shown = [](GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? std::to_string(t) + " ns" : std::string("unbounded"); };
+    EXPECT_EQ(gotMax, c.answeredMax) << "the maximum answered is " << shown(gotMax) << ", upstream's " << shown(upMax);
+  }
+}
+
 // ---- errors ------------------------------------------------------------------
 
 struct ErrorCase {
@@ -759,6 +818,52 @@ TEST_F(GstElementTest, TheRegistryRefreshesWhenThePluginFileAppears) {
   EXPECT_EQ(after.find("cannot be used"), std::string::npos) << "the registry is stale:\n" << after;
   EXPECT_NE(after.find("  palette "), std::string::npos) << after;
   std::system(("rm -rf " + root).c_str());
+}
+
+// Where the element takes the plugin file from, first match wins: the
+// folders of KELO_TORVANE_PLUGIN_PATH in their order, the folder above the
+// element's own, the install folder. Each case: the element alone in a fresh
+// folder with a registry of its own, copies of the plugin file in the folders
+// the case names; gst-inspect-1.0 shows the file taken as plugin-path's default.
+TEST_F(GstElementTest, TakesThePluginFileFromTheFirstFolderThatHoldsIt) {
+  const std::string installed = std::string(KELO_PLUGIN_INSTALL_DIR) + "/KeloTorvane.so";
+  if (std::ifstream(installed).good()) GTEST_SKIP() << installed << " is installed: the element would find it";
+  struct SearchCase {
+    const char* name;
+    std::string variable;             // folders under the root, ':'-separated
+    std::vector<std::string> holding;  // folders under the root with a KeloTorvane.so ("." the root)
+    std::string taken;                // the folder whose file is taken
+  };
+  const SearchCase cases[] = {
+      {"a folder of the variable before the one above the element", "a", {"a", "."}, "a"},
+      {"the variable's first folder before its second", "a:b", {"a", "b", "."}, "a"},
+      {"the variable's second folder when the first has none", "a:b", {"b", "."}, "b"},
+      {"an empty entry passed over", ":b", {"b", "."}, "b"},
+      {"the folder above the element when the variable's have none", "a:b", {"."}, "."},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = ::testing::TempDir() + "kelo_search_" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("rm -rf " + root + " && mkdir -p " + root + "/gst " + root + "/none " + root + "/a " + root +
+                           "/b && cp " + GST_PLUGIN_FILE + " " + root + "/gst/").c_str()),
+              0);
+    for (const std::string& folder : c.holding)
+      ASSERT_EQ(std::system(("cp " + std::string(KELO_PLUGIN) + " " + root + "/" + folder + "/KeloTorvane.so").c_str()), 0);
+    std::string variable;
+    for (size_t at = 0; at <= c.variable.size();) {
+      const size_t colon = std::min(c.variable.find(':', at), c.variable.size());
+      const std::string part = c.variable.substr(at, colon - at);
+      variable += (at ? ":" : "") + (part.empty() ? "" : root + "/" + part);
+      at = colon + 1;
+    }
+    const std::string text = run("env GST_PLUGIN_PATH=" + root + "/gst GST_PLUGIN_SYSTEM_PATH_1_0=" + root +
+                                 "/none GST_REGISTRY=" + root + "/registry.bin KELO_TORVANE_PLUGIN_PATH=" + variable +
+                                 " gst-inspect-1.0 kelotorvane");
+    const std::string want = "Default: \"" + (c.taken == "." ? root : root + "/" + c.taken) + "/KeloTorvane.so\"";
+    EXPECT_NE(text.find(want), std::string::npos) << "the plugin file is not taken from " << c.taken << " (" << want
+                                                  << "):\n" << text.substr(text.find("plugin-path") == std::string::npos ? 0 : text.find("plugin-path"), 300);
+    std::system(("rm -rf " + root).c_str());
+  }
 }
 
 // ---- leaks ---------------------------------------------------------------------

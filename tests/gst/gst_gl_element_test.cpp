@@ -25,8 +25,17 @@ struct Played {
   std::string error;
 };
 
-// Plays `line` (its last element an appsink named "out") to its end.
-Played play(const std::string& line) {
+// Takes the timestamps off every buffer on its way into the pad.
+GstPadProbeReturn stripTimestamps(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  return GST_PAD_PROBE_OK;
+}
+
+// Plays `line` (its last element an appsink named "out") to its end; with
+// `untimed`, the buffers reach the element named "fx" without timestamps.
+Played play(const std::string& line, bool untimed = false) {
   Played run;
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
@@ -37,6 +46,13 @@ Played play(const std::string& line) {
     return run;
   }
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  if (untimed) {
+    GstElement* fx = gst_bin_get_by_name(GST_BIN(pipeline), "fx");
+    GstPad* pad = fx ? gst_element_get_static_pad(fx, "sink") : nullptr;
+    if (pad) gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stripTimestamps, nullptr, nullptr);
+    if (pad) gst_object_unref(pad);
+    if (fx) gst_object_unref(fx);
+  }
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard)) {
     GstVideoInfo info;
@@ -112,6 +128,96 @@ TEST(GstGLElementTest, GLMemoryGivesTheSystemMemoryElementsBytes) {
                                << first % 4 << ": system memory " << int(a[first]) << ", GL memory " << int(b[first]);
     }
   }
+}
+
+// Buffers without timestamps: the GL element takes the first at 0 s and each
+// next one a frame later, as the system-memory element does, so the frames
+// are that element's bytes.
+TEST(GstGLElementTest, BuffersWithoutTimestampsGiveTheSystemMemoryElementsBytes) {
+  const int frames = 4;
+  const Played system = play(source(64, 36, frames) + " ! kelotorvane name=fx ! appsink name=out", true);
+  const Played gl = play(source(64, 36, frames) + " ! glupload ! glkelotorvane name=fx ! gldownload ! "
+                         "video/x-raw,format=RGBA ! appsink name=out", true);
+  ASSERT_EQ(system.error, "");
+  ASSERT_EQ(gl.error, "");
+  ASSERT_EQ(system.frames.size(), size_t(frames));
+  ASSERT_EQ(gl.frames.size(), size_t(frames));
+  for (int f = 0; f < frames; ++f) {
+    size_t differing = 0;
+    for (size_t i = 0; i < system.frames[size_t(f)].size(); ++i) differing += system.frames[size_t(f)][i] != gl.frames[size_t(f)][i];
+    EXPECT_EQ(differing, 0u) << "frame " << f << " without a timestamp: " << differing
+                             << " bytes differ from the system-memory element's (another host time?)";
+  }
+}
+
+// One RGBA sample's tight rows, top first, and its timestamp.
+struct Pulled {
+  GstClockTime pts = GST_CLOCK_TIME_NONE;
+  std::vector<uint8_t> bytes;
+};
+
+bool pull(GstElement* sink, Pulled& out) {
+  GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kHangGuard);
+  if (!sample) return false;
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+  GstVideoFrame frame;
+  out.pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+  out.bytes.clear();
+  if (gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const size_t stride = size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)), row = size_t(info.width) * 4;
+    for (int y = 0; y < info.height; ++y) out.bytes.insert(out.bytes.end(), data + size_t(y) * stride, data + size_t(y) * stride + row);
+    gst_video_frame_unmap(&frame);
+  }
+  gst_sample_unref(sample);
+  return true;
+}
+
+// A flushing seek back to the start restarts the effect once: after each of
+// two flushes the GL element's frames are the system-memory element's frames
+// of one uninterrupted run at the same times, the first the very first frame
+// and the next ones with the history of the frames since the flush (a new
+// instance on every frame after a flush would lose it). The motion reveal
+// reads its own history, so a lost one shows.
+TEST(GstGLElementTest, AFlushRestartsTheEffectOnceAndItsHistoryGrowsAgain) {
+  const int frames = 8;
+  const Played system =
+      play(source(64, 36, frames) + " ! kelotorvane motion-mode=motion ! appsink name=out");
+  ASSERT_EQ(system.error, "");
+  ASSERT_EQ(system.frames.size(), size_t(frames));
+  GError* error = nullptr;
+  // The source counts every buffer it made, before a seek too: plenty of them.
+  GstElement* pipeline = gst_parse_launch((source(64, 36, 10 * frames) + " ! glupload ! glkelotorvane motion-mode=motion ! "
+                                           "gldownload ! video/x-raw,format=RGBA ! appsink name=out sync=false max-buffers=1")
+                                              .c_str(),
+                                          &error);
+  ASSERT_EQ(error, nullptr) << error->message;
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  const GstClockTime frame = GST_SECOND / 30;
+  // Frames 0..3, a flush, 0..3 again, a second flush, then 0..7.
+  const int runs[] = {4, 4, frames};
+  for (int run = 0; run < 3; ++run) {
+    if (run > 0) {
+      ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0));
+    }
+    for (int i = 0; i < runs[run]; ++i) {
+      Pulled got;
+      ASSERT_TRUE(pull(sink, got)) << "after flush " << run << ": frame " << i << " never came";
+      const size_t index = size_t((got.pts + frame / 2) / frame);
+      ASSERT_EQ(index, size_t(i)) << "after flush " << run << ": a frame at " << double(got.pts) / GST_SECOND << " s";
+      const std::vector<uint8_t>& want = system.frames[index];
+      ASSERT_EQ(got.bytes.size(), want.size());
+      size_t differing = 0;
+      for (size_t k = 0; k < want.size(); ++k) differing += got.bytes[k] != want[k];
+      EXPECT_EQ(differing, 0u) << "after flush " << run << ", frame " << i << ": " << differing
+                               << " bytes differ from the uninterrupted run's (a restart on this frame?)";
+    }
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
 }
 
 std::set<std::string> liveObjects(GstTracer* leaks) {

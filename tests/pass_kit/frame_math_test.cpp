@@ -93,6 +93,8 @@ TEST(FrameMath, InputSizesTheFrameDriverAccepts) {
       {1920, 1080, 1920, 0, false},      {64, 48, 65536, 48, false},       {64, 48, 64, 33554432, false},
       {64, 48, 16384, 16384, true},      {64, 48, 16385, 48, false},       {0, 0, 0, 0, true},
       {4294967295u, 1, 4294967295u, 1, false},
+      // One short on either side; exactly the limit on either side, one above.
+      {1920, 1080, 1920, 1079, false},   {64, 48, 64, 16384, true},        {64, 48, 64, 16385, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fxframe::inputSizesUsable(c.pw, c.ph, c.hw, c.hh, 16384), c.usable)

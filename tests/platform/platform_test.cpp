@@ -101,6 +101,13 @@ TEST(Platform, DocumentsFolderFromTheXdgUserDirsFile) {
     if (c.file) std::ofstream(config / "user-dirs.dirs") << c.file;
     EXPECT_EQ(platform::documentsFolder(), c.folder) << (c.file ? c.file : "(no file)");
   }
+  // Without HOME an entry under $HOME names nothing (no "/Dokumente"); an
+  // absolute one still holds.
+  testenv::setEnv("HOME", nullptr);
+  std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  EXPECT_EQ(platform::documentsFolder(), "") << "$HOME/Dokumente without HOME";
+  std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/srv/shared docs\"\n";
+  EXPECT_EQ(platform::documentsFolder(), "/srv/shared docs") << "an absolute entry without HOME";
   testenv::setEnv("XDG_CONFIG_HOME", nullptr);
   testenv::setEnv("HOME", home.c_str());
   fs::remove_all(config);

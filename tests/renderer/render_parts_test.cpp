@@ -13,6 +13,7 @@
 #include "sdk/ffgl_abi.h"
 #include "tools/kelo_render/demo_scene.h"
 #include "tools/kelo_render/errors.h"
+#include "tools/kelo_render/frame_set.h"
 #include "tools/kelo_render/image_io.h"
 #include "tools/kelo_render/options.h"
 #include "tools/kelo_render/params.h"
@@ -345,11 +346,36 @@ TEST(RenderSheet, TilesAndLabelsLandInTheirCells) {
   EXPECT_EQ(sheet.pixel(0, 0)[0], render::kSheetGround);
 }
 
+// A set's frame names: its prefix, one digit or more, ".png"; anything else
+// in the folder is not one of its frames (and is never removed as one).
+TEST(RenderFrameSet, FrameNamesAreThePrefixDigitsAndPng) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kelo_frame_names_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    const render::FrameSet set(folder.string(), "frame_");
+    const struct {
+      const char* name;
+      bool frame;
+    } cases[] = {{"frame_0001.png", true}, {"frame_7.png", true},       {"frame_.png", false},
+                 {"frame_12a.png", false}, {"frame_0001.PNG", false},   {"shot_0001.png", false},
+                 {"frame_0001.png.tmp", false}, {"frame_0001", false}, {"frame_-1.png", false}};
+    for (const auto& c : cases) EXPECT_EQ(set.isFrameName(c.name), c.frame) << c.name;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RenderProgress, LineShowsCountPercentRateAndTimeLeft) {
   EXPECT_EQ(render::progressLine(0, 10, 0.0, 10), "[..........]  0/10   0%");
   EXPECT_EQ(render::progressLine(5, 10, 2.5, 10), "[#####.....]  5/10  50%  2.5 fps  0:02 left");
   EXPECT_EQ(render::progressLine(150, 150, 6.0, 4), "[####] 150/150 100%  6.0 fps  0:00 left");
   EXPECT_EQ(render::progressLine(1, 200, 0.1, 4), "[....]   1/200   0%  0.1 fps  33:10 left");
+  // Counts outside 0..total are shown at the nearer end (a video longer than
+  // its header said, a count not started).
+  std::string above, below;
+  EXPECT_NO_THROW(above = render::progressLine(12, 10, 2.0, 10)) << "a count above the total";
+  EXPECT_EQ(above, "[##########] 10/10 100%  2.0 fps  0:00 left") << "a count above the total";
+  EXPECT_NO_THROW(below = render::progressLine(-3, 10, 0.0, 10)) << "a count below 0";
+  EXPECT_EQ(below, "[..........]  0/10   0%") << "a count below 0";
 }
 
 namespace {
