@@ -21,7 +21,7 @@ struct FXProgramTexts {
 // The texts compiled into the plugin.
 FXProgramTexts defaultProgramTexts();
 
-// The analysis passes' texts as specified, before their fast paths, for
+// The analysis passes' reference texts, before their fast paths, for
 // comparisons and measurements: the mask blur without its "Full Frame"
 // shortcut (the same bits at the earlier price); no gradients pass, so the
 // physics window takes its five reads per tap, and no reveal changes pass, so

@@ -78,10 +78,14 @@ fi
 # Rows of the table: ID FILE TREE TESTS KIND FIND REPLACE NOTE, tab-separated
 # (read through \x1f: tabs are white space to `read`, and empty fields would merge).
 chosen=()
+ids=" "
 while IFS= read -r line; do
   case "$line" in ''|'#'*) continue ;; esac
   IFS=$'\x1f' read -r id file tree tests kind find replace note <<< "${line//$'\t'/$'\x1f'}"
   if [ -z "${note:-}" ]; then echo "mutate: row ${id:-?}: fewer than 8 tab-separated fields" >&2; exit 2; fi
+  # --row and the score name rows by their ID: two rows with one ID would be one.
+  case "$ids" in *" $id "*) echo "mutate: row $id: the ID is taken by an earlier row" >&2; exit 2 ;; esac
+  ids+="$id "
   if [ ${#rows[@]} -gt 0 ]; then
     wanted=0; for r in "${rows[@]}"; do [ "$r" = "$id" ] && wanted=1; done
     [ $wanted -eq 1 ] || continue

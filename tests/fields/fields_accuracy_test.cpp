@@ -1,7 +1,7 @@
-// The analysis fields' fast paths that reorder the specified sums (the
+// The analysis fields' fast paths that reorder the reference sums (the
 // physics window reading the signal's differences once per texel; the reveal
 // history counting its changed test once per pixel and fetching its texels)
-// held to the specified
+// held to the reference
 // computation, which FX_FIELDS_REFERENCE at instantiation makes the plugin
 // draw, within their budget:
 //   - the displacement that reaches the picture within 0.15 output pixel at
@@ -48,7 +48,7 @@ constexpr int kFieldWidth = 480;
 // state is half floats, and a velocity whose rounding flips by one step
 // drives the spring through the acceleration's 1/dt, then spreads to the
 // neighbours; any change of rounding in the window drifts about 0.1 px within
-// a second at "Inertia" 2 (the specified window with its rows summed in the
+// a second at "Inertia" 2 (the reference window with its rows summed in the
 // opposite order: 0.073 px at 1280x720; the fast path: 0.105 px). A dropped
 // tap, a changed weight or a swapped axis moves it by tens of pixels.
 constexpr double kMaxShiftPixels = 0.15;

@@ -47,6 +47,8 @@ row "X6|scripts/mutate.sh|mac|none|fault|set -euo pipefail|x|note"
 refused "an unknown tree" "row X6: tree 'mac'" --list
 row "X7|no/such/file.cpp|linux|none|fault|x|y|note"
 refused "a missing file" "row X7: no file no/such/file.cpp" --list
+row "X11|scripts/mutate.sh|linux|none|fault|set -euo pipefail|x|note" "X11|scripts/mutate.sh|linux|none|fault|chosen=()|x|note"
+refused "two rows of one ID" "row X11: the ID is taken by an earlier row" --list
 row "X8|scripts/mutate.sh|linux|none|fault|set -euo pipefail|x|note"
 refused "--row naming no row" "no row X9 in tests/mutations" --row X9 --list
 

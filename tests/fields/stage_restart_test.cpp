@@ -1,10 +1,14 @@
-// The motion reveal shows the effect only where the picture moved lately. When
-// "Motion_Mode" is switched off and on again, a trail from before the switch
-// is of a picture that has moved on: the reveal starts again from an empty
-// history and shows no trace of where the figure was. Through plugMain, on the
-// built plugin: a square walks across the left of the picture and leaves a
-// trail, the mode goes off, the square moves to the right and stands, the
-// mode comes back on; the left must show the plain picture again.
+// The stabilisation stage keeps a frame of history: the input stabiliser's
+// last picture and the motion reveal's trail. Whenever the stage starts again
+// that history is of another picture, and what the user sees must not show
+// it. Through plugMain, on the built plugin:
+// - the reveal switched off and on again: a square walks across the left of
+//   the picture and leaves a trail, the mode goes off, the square moves to
+//   the right and stands, the mode comes back on; the left must show the
+//   plain picture again;
+// - a new input size: the stabiliser's targets are made again, cleared, and
+//   its first frame must take the picture as it is, not blend it with the
+//   cleared history (a faint picture would fade further).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +23,8 @@
 namespace {
 
 enum Param : uint32_t { kSparks = 3, kMotionMode = 7, kMotion = 8, kScope = 18 };
+
+constexpr uint8_t kFaint = 26;  // the alpha of the faint picture, about a tenth
 
 constexpr int kW = 320, kH = 180, kSide = 28;
 constexpr int kLeftEnd = 150;  // the square walks and trails left of this column
@@ -55,9 +61,9 @@ int revealedLeft(const std::vector<uint8_t>& out, const std::vector<uint8_t>& in
   return n;
 }
 
-class RevealRestart : public testenv::PluginFixture {};
+class StageRestart : public testenv::PluginFixture {};
 
-TEST_F(RevealRestart, AnOldTrailNeverShowsWhenTheRevealIsSwitchedOnAgain) {
+TEST_F(StageRestart, AnOldTrailNeverShowsWhenTheRevealIsSwitchedOnAgain) {
   // Under "Full Frame" the whole stage stops with the reveal; under "Person"
   // the input stabiliser goes on and only the reveal stops.
   for (float scope : {0.0f, 1.0f}) {
@@ -94,6 +100,48 @@ TEST_F(RevealRestart, AnOldTrailNeverShowsWhenTheRevealIsSwitchedOnAgain) {
                           << " pixels";
     }
   }
+}
+
+// A flat, faint picture (premultiplied grey at alpha kFaint).
+std::vector<uint8_t> faintPicture(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> px(size_t(w) * h * 4, kFaint / 2);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = kFaint;
+  return px;
+}
+
+double meanAlpha(const std::vector<uint8_t>& rgba) {
+  double sum = 0.0;
+  for (size_t i = 3; i < rgba.size(); i += 4) sum += rgba[i];
+  return sum / double(rgba.size() / 4);
+}
+
+TEST_F(StageRestart, ANewInputSizeStartsTheStabiliserWithoutItsClearedHistory) {
+  // Under "Person" the stabiliser steadies the input's alpha; a faint
+  // picture blended with the cleared targets of a new size would come out
+  // fainter still. The frame after the new size must look like the first
+  // frame of a new instance at that size.
+  auto firstFrameAt = [&](host::HostSession& s, uint32_t w, uint32_t h, double time) {
+    host::InputTexture input;
+    input.upload(w, h, faintPicture(w, h));
+    EXPECT_EQ(s.process(&input, time), FF_SUCCESS);
+    EXPECT_TRUE(s.violations().empty()) << s.violationText();
+    return meanAlpha(s.output().read());
+  };
+  host::HostSession resized(lib_), fresh(lib_);
+  ASSERT_TRUE(resized.open(320, 180)) << "instantiation failed";
+  ASSERT_TRUE(fresh.open(480, 270)) << "instantiation failed";
+  for (host::HostSession* s : {&resized, &fresh}) {
+    ASSERT_EQ(lib_.setParameter(s->instance(), kSparks, 0.0f), FF_SUCCESS);
+    ASSERT_EQ(lib_.setParameter(s->instance(), kScope, 1.0f), FF_SUCCESS);
+  }
+  for (int n = 0; n < 4; ++n) firstFrameAt(resized, 320, 180, 1.0 + n / 30.0);
+  ASSERT_EQ(resized.resize(480, 270), FF_SUCCESS);
+  const double afterResize = firstFrameAt(resized, 480, 270, 1.0 + 4 / 30.0);
+  const double newInstance = firstFrameAt(fresh, 480, 270, 1.0 + 4 / 30.0);
+  EXPECT_GT(newInstance, 0.8 * kFaint) << "the faint picture's alpha should show through the effect";
+  EXPECT_NEAR(afterResize, newInstance, 0.05 * newInstance)
+      << "the first frame at a new size: mean alpha " << afterResize << " against " << newInstance
+      << " from a new instance";
 }
 
 }  // namespace
