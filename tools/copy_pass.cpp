@@ -42,4 +42,20 @@ void CopyPass::draw(unsigned texture) const {
   glUseProgram(0);
 }
 
+void CopyScene::make(uint32_t width, uint32_t height, const std::vector<uint8_t>& picture) {
+  out_.create(width, height);
+  input_.upload(width, height, picture);
+  copy_.create();
+  made_ = true;
+  glBindFramebuffer(GL_FRAMEBUFFER, out_.fbo());
+  glViewport(0, 0, GLsizei(width), GLsizei(height));
+}
+
+void CopyScene::release() {
+  if (!made_) return;
+  made_ = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  copy_.release();
+}
+
 }  // namespace bench

@@ -76,19 +76,13 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
 }
 
 CopyTiming timeCopy(Size s, int frames) {
-  host::HostFramebuffer out;
-  out.create(s.w, s.h);
-  host::InputTexture input;
-  input.upload(s.w, s.h, picture(s.w, s.h));
-  bench::CopyPass copy;
-  copy.create();
-  glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
-  glViewport(0, 0, GLsizei(s.w), GLsizei(s.h));
+  CopyScene scene;
+  scene.make(s.w, s.h, picture(s.w, s.h));
   glFinish();
   std::vector<double> wall, cpu;
   for (int i = -3; i < frames; ++i) {
     const double t0 = nowMs(), c0 = processCpuMs();
-    copy.draw(input.handle());
+    scene.draw();
     glFinish();
     const double t1 = nowMs(), c1 = processCpuMs();
     if (i >= 0) {
@@ -96,8 +90,7 @@ CopyTiming timeCopy(Size s, int frames) {
       cpu.push_back(c1 - c0);
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  copy.release();
+  scene.release();
   return CopyTiming{medianOf(wall), medianOf(cpu)};
 }
 
