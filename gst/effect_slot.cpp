@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gst/message_words.h"
+
 namespace kgst {
 
 float barPhase(double seconds, double bpm) {
@@ -17,41 +19,28 @@ bool EffectSlot::makeContext(std::string& error) {
   return false;
 }
 
-bool EffectSlot::open(uint32_t width, uint32_t height, std::string& error) {
+bool EffectSlot::frame(const FrameJob& job, std::string& error) {
   if (!makeContext(error)) return false;
-  if (session_) session_->close();
-  session_ = std::make_unique<host::HostSession>(plugin_);
-  if (!session_->open(width, height)) {
-    error = "The FFGL plugin refused to instantiate at " + std::to_string(width) + "x" + std::to_string(height);
-    session_.reset();
+  const uint32_t w = job.inLayout.width, h = job.inLayout.height;
+  if (!output_.fbo() || output_.width() != w || output_.height() != h) output_.create(w, h);
+  const host::GLTarget target{output_.fbo(), w, h};
+  const bool live = live_.ready(w, h, target, job.restart);
+  madeInstance_ = live_.madeInstance();
+  if (!live) {
+    error = capitalised(live_.error());
     return false;
   }
-  return true;
-}
-
-bool EffectSlot::frame(const FrameJob& job, std::string& error) {
-  const uint32_t w = job.inLayout.width, h = job.inLayout.height;
-  madeInstance_ = !session_ || job.restart;
-  if (madeInstance_) {
-    if (!open(w, h, error)) return false;
-  } else if (session_->output().width() != w || session_->output().height() != h) {
-    if (session_->resize(w, h) != FF_SUCCESS) {
-      error = "The FFGL plugin refused the new size " + std::to_string(w) + "x" + std::to_string(h);
-      return false;
-    }
-  }
-  const FFInstanceID instance = session_->instance();
-  if (!sendFrameSettings(plugin_, instance, job, error)) return false;
+  if (!sendFrameSettings(plugin_, live_.instance(), job, error)) return false;
   // One buffer for the way in and out, kept: sized when the size changes; the
   // texture's storage likewise, updated in place.
   toPlugin(job.in, job.inLayout, pixels_);
   input_.update(w, h, pixels_.data());
-  if (session_->process(&input_, job.seconds) != FF_SUCCESS) {
+  const FFGLTextureStruct texture{w, h, w, h, input_.handle()};
+  if (live_.process(&texture, target, job.seconds) != FF_SUCCESS) {
     error = "The FFGL plugin failed to render a frame (FF_FAIL)";
     return false;
   }
-  if (stateWarning_.empty() && !session_->violations().empty()) stateWarning_ = session_->violationText();
-  session_->output().readInto(pixels_.data());
+  output_.readInto(pixels_.data());
   fromPlugin(pixels_, job.outLayout, job.out);
   return true;
 }
@@ -59,8 +48,8 @@ bool EffectSlot::frame(const FrameJob& job, std::string& error) {
 void EffectSlot::end() {
   if (!context_.handle()) return;
   context_.makeCurrent();
-  if (session_) session_->close();
-  session_.reset();
+  live_.release(host::GLTarget{output_.fbo(), output_.width(), output_.height()});
+  output_.release();
   input_.release();
   context_.destroy();
 }

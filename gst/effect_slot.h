@@ -2,7 +2,6 @@
 // element's GL thread: its own headless context, the input texture, the
 // framebuffer it draws into. Every method must run on the GL thread.
 #pragma once
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "gst/pixels.h"
 #include "host/gl_context.h"
 #include "host/host_gl_objects.h"
-#include "host/host_session.h"
+#include "host/live_instance.h"
 #include "host/plugin_library.h"
 
 namespace kgst {
@@ -28,30 +27,29 @@ struct FrameJob {
 
 class EffectSlot {
  public:
-  explicit EffectSlot(const host::PluginLibrary& plugin) : plugin_(plugin) {}
+  explicit EffectSlot(const host::PluginLibrary& plugin) : plugin_(plugin), live_(plugin, host::StatePolicy::PutBack) {}
   ~EffectSlot() { end(); }
 
   // The headless context; the element makes it at start. False with `error`.
   bool makeContext(std::string& error);
   // One frame: the instance made when missing, resized when the frame's size
-  // differs, made anew on `restart`. False with `error` when the context is
-  // missing or the instance or the frame fails.
+  // differs, made anew on `restart` (the host kit's live instance). False
+  // with `error` when the context is missing or the instance or the frame fails.
   bool frame(const FrameJob& job, std::string& error);
   // Whether the last frame made a new instance (and so compiled its programs).
   bool madeInstance() const { return madeInstance_; }
   // Releases the instance, the host's objects and the context.
   void end();
   // The first GL state violation the plugin left after a call (empty: none).
-  const std::string& stateWarning() const { return stateWarning_; }
+  const std::string& stateWarning() const { return live_.firstViolation(); }
 
  private:
-  bool open(uint32_t width, uint32_t height, std::string& error);
   const host::PluginLibrary& plugin_;
   host::GLContext context_;
-  std::unique_ptr<host::HostSession> session_;
+  host::LiveInstance live_;
+  host::HostFramebuffer output_;
   host::InputTexture input_;
   std::vector<uint8_t> pixels_;
-  std::string stateWarning_;
   bool madeInstance_ = false;
 };
 

@@ -1,17 +1,24 @@
-// What the two elements of the plugin file share: the parameter table their
-// properties are made from (read once, from a temporary load of the FFGL
-// plugin file), the properties' specs and values, and taking the plugin file
-// for a started element (loaded, checked against the table, initialised once
-// per process).
+// What the two elements share: the parameter table their properties are made
+// from (read once per process through the host kit, from the plugin file the
+// kit's rule chooses), the properties' specs and values, and taking the
+// plugin file for a started element (the kit's load, check and
+// initialisation, and the table checked against the one the properties show).
 #pragma once
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <string>
 
 #include "gst/param_table.h"
-#include "host/plugin_library.h"
+#include "host/loaded_plugin.h"
 
 namespace kgst {
+
+// The plugin file's name, the variable of its folders and the folders
+// searched after the variables, for the registry's dependency.
+const char* pluginFileName();
+std::string elementPluginFolders();
 
 // The table (read at the first call), the file it was read from, and why it
 // could not be read (empty: read).
@@ -20,6 +27,8 @@ const std::string& elementPluginPath();
 const std::string& elementTableError();
 // Where the file was looked for and what to do, for a message.
 std::string elementPluginAdvice();
+// An element's description when the file cannot be used: why, and the advice.
+std::string unusableDescription();
 
 GParamSpec* parameterSpec(const ParamEntry& p);
 GType alphaModeType();
@@ -31,16 +40,12 @@ double propertyDefault(const ParamEntry& p);
 double propertyValue(const GValue* value);
 void setPropertyValue(GValue* value, double v);
 
-struct TakenPlugin {
-  bool loaded = false;  // false: the file did not load (plugin.error() says why)
-  std::string why;      // loaded but unusable (the file is unloaded again)
-  bool ok() const { return loaded && why.empty(); }
-};
-TakenPlugin takePlugin(host::PluginLibrary& plugin, const std::string& path, bool& initialised);
-// Deinitialises after the last started element, and unloads.
-void releasePlugin(host::PluginLibrary& plugin, bool& initialised);
+// The plugin's time for a buffer, as both elements send it: its stream time,
+// else `last` plus the buffer's duration (or a frame at the stream's rate).
+GstClockTime bufferStreamTime(GstBaseTransform* trans, GstBuffer* buffer, const GstVideoInfo& info, GstClockTime last);
 
-// Registers glkelotorvane, the element for frames in GL memory.
-bool registerGLElement(GstPlugin* plugin);
+// A started element's plugin file: opened through the host kit and its table
+// checked against the element's. False with the element error posted on `element`.
+bool takePlugin(GstElement* element, host::LoadedPlugin& plugin, const std::string& path);
 
 }  // namespace kgst

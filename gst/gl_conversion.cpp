@@ -1,6 +1,7 @@
 #include "gst/gl_conversion.h"
 
 #include "host/gl.h"
+#include "host/gl_program.h"
 
 namespace kgst {
 
@@ -46,50 +47,10 @@ void main() {
 }
 )";
 
-unsigned compile(GLenum type, const char* text, std::string& error) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("the conversion shader does not compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-unsigned link(const char* fragmentText, std::string& error) {
-  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertex, error);
-  if (!vertex) return 0;
-  const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentText, error);
-  if (!fragment) {
-    glDeleteShader(vertex);
-    return 0;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "the conversion program does not link";
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
 }  // namespace
 
 bool GLConversion::makePass(Pass& pass, const char* fragmentText, std::string& error) {
-  pass.program = link(fragmentText, error);
+  pass.program = host::linkProgram(kVertex, fragmentText, "conversion", error);
   if (!pass.program) return false;
   glUseProgram(pass.program);
   glUniform1i(glGetUniformLocation(pass.program, "source"), 0);  // the sampler always reads unit 0

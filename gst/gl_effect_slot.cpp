@@ -1,34 +1,13 @@
 #include "gst/gl_effect_slot.h"
 
+#include "gst/message_words.h"
 #include "host/gl.h"
+#include "host/gl_state_guard.h"
 
 namespace kgst {
 
-namespace {
-
-// The bindings and viewport of the context's owner, put back after a frame.
-// The plugin is owed the default state: GStreamer's GL filter allocates its
-// framebuffer's depth-stencil renderbuffer and leaves it bound, so that
-// binding is set aside for the plugin's calls (else the host's check would
-// blame the plugin for it) and restored with the rest.
-struct OwnersState {
-  GLint framebuffer = 0, renderbuffer = 0, viewport[4] = {};
-  OwnersState() {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  }
-  ~OwnersState() {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  }
-};
-
-}  // namespace
-
 bool GLEffectSlot::begin(std::string& error) {
+  const host::GLStateGuard owners(0, 1, 1);
   if (!conversion_.make(error)) return false;
   if (!inputFbo_) glGenFramebuffers(1, &inputFbo_);
   if (!outputFbo_) glGenFramebuffers(1, &outputFbo_);
@@ -50,65 +29,49 @@ bool GLEffectSlot::sized(uint32_t w, uint32_t h, bool restart, std::string& erro
     glBindFramebuffer(GL_FRAMEBUFFER, inputFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, inputTexture_, 0);
   }
-  madeInstance_ = !session_ || restart;
-  if (madeInstance_) {
-    if (session_) session_->close();
-    session_ = std::make_unique<host::HostSession>(plugin_);
-    if (!session_->open(w, h)) {
-      error = "The FFGL plugin refused to instantiate at " + std::to_string(w) + "x" + std::to_string(h);
-      session_.reset();
-      width_ = height_ = 0;
-      return false;
-    }
-  } else if (w != width_ || h != height_) {
-    if (session_->resize(w, h) != FF_SUCCESS) {
-      error = "The FFGL plugin refused the new size " + std::to_string(w) + "x" + std::to_string(h);
-      return false;
-    }
+  if (!output_.fbo() || w != output_.width() || h != output_.height()) output_.create(w, h);
+  const bool live = live_.ready(w, h, host::GLTarget{output_.fbo(), w, h}, restart);
+  madeInstance_ = live_.madeInstance();
+  if (!live) {
+    error = capitalised(live_.error());
+    width_ = height_ = 0;
+    return false;
   }
   width_ = w, height_ = h;
   return true;
 }
 
 bool GLEffectSlot::frame(unsigned in, unsigned out, const FrameJob& job, std::string& error) {
-  const OwnersState owners;
   const uint32_t w = job.inLayout.width, h = job.inLayout.height;
+  // The pipeline context's state set aside for the frame and put back after
+  // it: GStreamer's GL filter leaves its framebuffer's depth-stencil
+  // renderbuffer bound, and the plugin is owed the default state (else the
+  // check after its calls would blame it for that binding).
+  const host::GLStateGuard owners(0, w, h);
   if (!sized(w, h, job.restart, error)) return false;
-  const FFInstanceID instance = session_->instance();
-  if (!sendFrameSettings(plugin_, instance, job, error)) return false;
+  if (!sendFrameSettings(plugin_, live_.instance(), job, error)) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, inputFbo_);
   glViewport(0, 0, GLsizei(w), GLsizei(h));
   conversion_.toPlugin(in, w, h, job.inLayout.alpha == AlphaMode::Straight);
 
-  FFGLTextureStruct tex{};
-  tex.Width = tex.HardwareWidth = w;
-  tex.Height = tex.HardwareHeight = h;
-  tex.Handle = inputTexture_;
-  FFGLTextureStruct* texList[1] = {&tex};
-  ProcessOpenGLStruct record{};
-  record.numInputTextures = 1;
-  record.inputTextures = texList;
-  record.HostFBO = session_->output().fbo();
-  if (session_->processRecord(record, job.seconds) != FF_SUCCESS) {
+  const FFGLTextureStruct texture{w, h, w, h, inputTexture_};
+  if (live_.process(&texture, host::GLTarget{output_.fbo(), w, h}, job.seconds) != FF_SUCCESS) {
     error = "The FFGL plugin failed to render a frame (FF_FAIL)";
     return false;
   }
-  if (stateWarning_.empty() && !session_->violations().empty()) stateWarning_ = session_->violationText();
 
   glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out, 0);
   glViewport(0, 0, GLsizei(w), GLsizei(h));
-  conversion_.fromPlugin(session_->output().colourTexture(), w, h, job.outLayout.alpha == AlphaMode::Straight);
+  conversion_.fromPlugin(output_.colourTexture(), w, h, job.outLayout.alpha == AlphaMode::Straight);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   return true;
 }
 
 void GLEffectSlot::end() {
-  if (session_) {
-    const OwnersState owners;
-    session_->close();
-  }
-  session_.reset();
+  const host::GLStateGuard owners(0, 1, 1);
+  live_.release(host::GLTarget{output_.fbo(), output_.width(), output_.height()});
+  output_.release();
   conversion_.release();
   if (inputTexture_) glDeleteTextures(1, &inputTexture_);
   if (inputFbo_) glDeleteFramebuffers(1, &inputFbo_);

@@ -17,7 +17,9 @@
 
 #include "gst/effect_properties.h"
 #include "gst/element_class.h"
+#include "gst/elements.h"
 #include "gst/gl_effect_slot.h"
+#include "host/loaded_plugin.h"
 
 GST_DEBUG_CATEGORY_STATIC(kelo_gl_debug);
 #define GST_CAT_DEFAULT kelo_gl_debug
@@ -35,8 +37,7 @@ constexpr kgst::EffectPropertyIds kEffectIds{PROP_ALPHA, PROP_BPM, PROP_FIRST_PA
 
 struct GLPrivate {
   kgst::EffectProperties settings = kgst::EffectProperties::defaults();  // under the object lock
-  host::PluginLibrary plugin;
-  bool initialised = false;
+  host::LoadedPlugin plugin;  // open from start to stop
   std::unique_ptr<kgst::GLEffectSlot> slot;  // made and ended on the GL thread
   bool restart = false;                      // a new instance at the next frame (a flush)
   GstClockTime lastTime = GST_CLOCK_TIME_NONE;
@@ -60,8 +61,6 @@ G_DEFINE_TYPE(GstGLKeloTorvane, gst_gl_kelo_torvane, GST_TYPE_GL_FILTER)
 
 namespace {
 
-const kgst::ParamTable& table() { return kgst::elementTable(); }
-
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   GstGLKeloTorvane* self = GST_GL_KELO_TORVANE(object);
   GST_OBJECT_LOCK(self);
@@ -81,24 +80,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
 gboolean start(GstBaseTransform* trans) {
   GstGLKeloTorvane* self = GST_GL_KELO_TORVANE(trans);
   GLPrivate& d = *self->priv;
-  if (!kgst::elementTableError().empty()) {
-    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
-                      ("The element was registered without its FFGL plugin file: %s.", kgst::elementTableError().c_str()),
-                      ("%s", kgst::elementPluginAdvice().c_str()));
-    return FALSE;
-  }
   const std::string& path = kgst::elementPluginPath();
-  const kgst::TakenPlugin taken = kgst::takePlugin(d.plugin, path, d.initialised);
-  if (!taken.loaded) {
-    GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("Cannot load the FFGL plugin \"%s\".", path.c_str()),
-                      ("%s", d.plugin.error().c_str()));
-    return FALSE;
-  }
-  if (!taken.ok()) {
-    GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("The FFGL plugin \"%s\" cannot be used: %s.", path.c_str(), taken.why.c_str()),
-                      (nullptr));
-    return FALSE;
-  }
+  if (!kgst::takePlugin(GST_ELEMENT(self), d.plugin, path)) return FALSE;
   d.restart = false;
   d.lastTime = GST_CLOCK_TIME_NONE;
   d.warnedState = false;
@@ -110,7 +93,7 @@ gboolean start(GstBaseTransform* trans) {
 gboolean stop(GstBaseTransform* trans) {
   GstGLKeloTorvane* self = GST_GL_KELO_TORVANE(trans);
   const gboolean stopped = GST_BASE_TRANSFORM_CLASS(gst_gl_kelo_torvane_parent_class)->stop(trans);
-  kgst::releasePlugin(self->priv->plugin, self->priv->initialised);
+  self->priv->plugin.close();
   GST_INFO_OBJECT(self, "stopped");
   return stopped;
 }
@@ -139,7 +122,7 @@ gboolean glStart(GstGLBaseFilter* base) {
   }
   if (!GST_GL_BASE_FILTER_CLASS(gst_gl_kelo_torvane_parent_class)->gl_start(base)) return FALSE;
   GLPrivate& d = *self->priv;
-  d.slot = std::make_unique<kgst::GLEffectSlot>(d.plugin);
+  d.slot = std::make_unique<kgst::GLEffectSlot>(d.plugin.library());
   std::string error;
   if (!d.slot->begin(error)) {
     GST_ELEMENT_ERROR(self, LIBRARY, INIT, ("Cannot run the FFGL plugin in the pipeline's GL context: %s.", error.c_str()),
@@ -172,15 +155,7 @@ gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
 // frame) and the controlled properties' values at that time.
 void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
   GLPrivate& d = *GST_GL_KELO_TORVANE(trans)->priv;
-  GstClockTime t = GST_BUFFER_PTS(buffer);
-  if (GST_CLOCK_TIME_IS_VALID(t)) t = gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, t);
-  if (!GST_CLOCK_TIME_IS_VALID(t)) {
-    GstClockTime step = GST_BUFFER_DURATION(buffer);
-    const GstVideoInfo& info = GST_GL_FILTER(trans)->in_info;
-    if (!GST_CLOCK_TIME_IS_VALID(step))
-      step = info.fps_n > 0 ? gst_util_uint64_scale(GST_SECOND, guint64(info.fps_d), guint64(info.fps_n)) : GST_SECOND / 30;
-    t = GST_CLOCK_TIME_IS_VALID(d.lastTime) ? d.lastTime + step : 0;
-  }
+  const GstClockTime t = kgst::bufferStreamTime(trans, buffer, GST_GL_FILTER(trans)->in_info, d.lastTime);
   d.lastTime = t;
   gst_object_sync_values(GST_OBJECT(trans), t);
 }
@@ -255,13 +230,13 @@ static void gst_gl_kelo_torvane_class_init(GstGLKeloTorvaneClass* klass) {
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   const bool usable = kgst::elementTableError().empty();
-  const std::string longName = usable ? (table().pluginName.empty() ? std::string("FFGL 2 plugin") : table().pluginName) +
-                                            " (GL memory)"
+  const std::string& pluginName = kgst::elementTable().pluginName;
+  const std::string longName = usable ? (pluginName.empty() ? std::string("FFGL 2 plugin") : pluginName) + " (GL memory)"
                                       : std::string("Kelo Torvane on GL memory (its plugin file cannot be used)");
   const std::string description =
       usable ? std::string("Runs the FFGL 2 effect plugin Kelo Torvane on RGBA video in GL memory, in the pipeline's "
                            "OpenGL 4.1+ core context")
-             : "No effect: " + kgst::elementTableError() + ". " + kgst::elementPluginAdvice();
+             : kgst::unusableDescription();
   gst_element_class_set_static_metadata(element, g_intern_string(longName.c_str()), "Filter/Effect/Video/Hardware",
                                         g_intern_string(description.c_str()), "Kelo Torvane developers");
   gst_gl_filter_add_rgba_pad_templates(GST_GL_FILTER_CLASS(klass));
@@ -284,7 +259,7 @@ static void gst_gl_kelo_torvane_init(GstGLKeloTorvane* self) {
 }
 
 namespace kgst {
-bool registerGLElement(GstPlugin* plugin) {
+bool registerGLKeloTorvane(GstPlugin* plugin) {
   GST_DEBUG_CATEGORY_INIT(kelo_gl_debug, "glkelotorvane", 0, "FFGL 2 plugin Kelo Torvane on GL memory");
   return gst_element_register(plugin, "glkelotorvane", GST_RANK_NONE, GST_TYPE_GL_KELO_TORVANE);
 }

@@ -40,6 +40,7 @@
 #include "host/gl_context.h"
 #include "host/host_gl_objects.h"
 #include "host/host_session.h"
+#include "host/loaded_plugin.h"
 #include "host/plugin_library.h"
 
 namespace {
@@ -302,7 +303,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  setenv("FX_DEMO_CLOCK", "1", 1);
   // The element built beside this program, ahead of any installed one.
   const char* old = std::getenv("GST_PLUGIN_PATH");
   setenv("GST_PLUGIN_PATH", (std::string(KELO_GST_PLUGIN_DIR) + (old ? std::string(":") + old : std::string())).c_str(), 1);
@@ -325,14 +325,15 @@ int main(int argc, char** argv) {
   }
   const auto frames = sourceFrames(o);
   host::GLContext context;
-  host::PluginLibrary plugin;
-  if (!context.create() || !plugin.load(KELO_PLUGIN_FILE)) {
+  // Taken as the element takes it (the host kit: checked, initialised, the demo clock set).
+  host::LoadedPlugin plugin;
+  if (!context.create() || !plugin.open(KELO_PLUGIN_FILE, "the build tree's")) {
     std::fprintf(stderr, "kelo_gst_bench: no context or plugin: %s %s\n", context.error().c_str(), plugin.error().c_str());
     return 1;
   }
   for (int r = 0; r < o.runs; ++r) {
     Clocks a, b;
-    if (!hostFrames(o, frames, plugin, a, b)) return 1;
+    if (!hostFrames(o, frames, plugin.library(), a, b)) return 1;
     loop.push_back(a);
     alone.push_back(b);
   }

@@ -1,8 +1,6 @@
 #include "gst/param_table.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstring>
 
 namespace kgst {
 
@@ -23,62 +21,22 @@ std::string propertyName(const std::string& name) {
   return out;
 }
 
-bool readParamTable(const host::PluginLibrary& plugin, ParamTable& table, std::string& error) {
+bool propertyTable(const host::ParamTable& from, ParamTable& table, std::string& error) {
   table = ParamTable{};
-  if (const FFPluginInfoRecord* info = plugin.info())
-    table.pluginName.assign(info->name, strnlen(info->name, sizeof info->name));
-  const uint32_t count = plugin.numParameters();
-  if (count == FF_FAIL || count > 1024) {
-    error = "the plugin does not give its parameter count";
-    return false;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
+  table.pluginName = from.pluginName;
+  for (const host::Param& param : from.params) {
+    if (!param.isSettable()) continue;
     ParamEntry p;
-    p.index = i;
-    p.name = plugin.parameterName(i);
-    if (p.name.empty()) {
-      error = "parameter " + std::to_string(i) + " has no name";
-      return false;
-    }
-    p.display = plugin.parameterDisplayName(i);
-    if (p.display.empty()) p.display = p.name;
+    static_cast<host::Param&>(p) = param;
     p.property = propertyName(p.name);
-    p.type = plugin.parameterType(i);
-    p.defaultValue = plugin.parameterDefault(i);
-    if (p.type == FF_TYPE_OPTION) {
-      const uint32_t n = plugin.numElements(i);
-      if (n == 0 || n == FF_FAIL || n > 1024) {
-        error = "option parameter " + p.name + " has no options";
-        return false;
-      }
-      for (uint32_t e = 0; e < n; ++e) {
-        ParamOption o;
-        o.label = plugin.elementName(i, e);
-        o.nick = optionNick(o.label);
-        if (o.nick.empty()) o.nick = std::to_string(e);
-        o.value = plugin.elementValue(i, e);
-        if (std::fabs(o.value - p.defaultValue) < std::fabs(p.options.empty() ? 1e30f : p.options[size_t(p.defaultOption)].value - p.defaultValue))
-          p.defaultOption = int(e);
-        p.options.push_back(o);
-      }
-      p.min = 0;
-      p.max = float(n - 1);
-    } else if (p.type == FF_TYPE_BOOLEAN) {
-      p.min = 0;
-      p.max = 1;
-    } else {
-      if (!plugin.parameterRange(i, p.min, p.max)) {
-        p.min = 0;
-        p.max = 1;
-      }
-      if (!(p.min <= p.max)) {
-        error = "parameter " + p.name + " has an empty range";
-        return false;
-      }
+    for (size_t e = 0; e < p.options.size(); ++e) {
+      std::string nick = optionNick(p.options[e]);
+      p.nicks.push_back(nick.empty() ? std::to_string(e) : nick);
     }
     for (const ParamEntry& q : table.params)
       if (q.property == p.property) {
         error = "parameters " + q.name + " and " + p.name + " have the same property name";
+        table = ParamTable{};
         return false;
       }
     table.params.push_back(std::move(p));

@@ -1,19 +1,23 @@
-// One effect slot of a host: an instance of a loaded plugin, the framebuffer it
-// draws into and the checks a careful host makes after every call (default GL
-// state back, its framebuffer and viewport untouched).
+// One effect slot of a host: a live instance of a loaded plugin and the
+// framebuffer it draws into, with the checks a careful host makes after every
+// call (default GL state back, its framebuffer and viewport untouched).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "host/gl_state.h"
 #include "host/host_gl_objects.h"
+#include "host/live_instance.h"
 #include "host/plugin_library.h"
 
 namespace host {
 
 class HostSession {
  public:
-  explicit HostSession(const PluginLibrary& plugin) : plugin_(plugin) {}
+  // StatePolicy::Check (the test host) leaves what the plugin left, to be
+  // seen; a host program uses PutBack.
+  explicit HostSession(const PluginLibrary& plugin, StatePolicy policy = StatePolicy::Check)
+      : live_(plugin, policy) {}
   ~HostSession();
 
   struct Options {
@@ -26,8 +30,10 @@ class HostSession {
   bool open(uint32_t width, uint32_t height) { return open(width, height, Options{}); }
   bool open(uint32_t width, uint32_t height, const Options& options);
   void close();
-  FFInstanceID instance() const { return instance_; }
-  bool isOpen() const { return instance_ != nullptr && instance_ != FF_FAIL_POINTER; }
+  FFInstanceID instance() const { return live_.instance(); }
+  bool isOpen() const { return live_.isLive(); }
+  // Why the last open failed ("the plugin refused an instance at 96x54").
+  const std::string& error() const { return live_.error(); }
 
   // Sends FF_RESIZE and remakes the output framebuffer.
   uint32_t resize(uint32_t width, uint32_t height);
@@ -42,16 +48,16 @@ class HostSession {
 
   HostFramebuffer& output() { return output_; }
   // Violations recorded after the last call (empty when the plugin behaved).
-  const std::vector<std::string>& violations() const { return violations_; }
-  std::string violationText() const { return describe(violations_); }
+  const std::vector<std::string>& violations() const { return live_.violations(); }
+  std::string violationText() const { return describe(live_.violations()); }
+  // The first violation report since the session was made (empty: none).
+  const std::string& firstViolation() const { return live_.firstViolation(); }
 
  private:
-  void check();
-  const PluginLibrary& plugin_;
-  FFInstanceID instance_ = nullptr;
+  GLTarget target() const { return GLTarget{output_.fbo(), output_.width(), output_.height()}; }
+  LiveInstance live_;
   HostFramebuffer output_;
   bool floatOutput_ = false;
-  std::vector<std::string> violations_;
 };
 
 }  // namespace host

@@ -33,6 +33,8 @@ class PluginLibrary {
   void attach(FFPlugMainFn main, FFSetLogCallbackFn setLog);
   void unload();
   bool loaded() const { return main_ != nullptr; }
+  // The entry point: the same for every load of one file in a process.
+  FFPlugMainFn entryPoint() const { return main_; }
   const std::string& error() const { return error_; }
   bool hasLogCallback() const { return setLog_ != nullptr; }
   void setLogCallback(FFLogFn fn) const;

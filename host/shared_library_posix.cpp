@@ -1,4 +1,7 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "host/shared_library.h"
 
@@ -16,5 +19,21 @@ void* open(const std::string& path, std::string& error) {
 void* symbol(void* library, const char* name) { return dlsym(library, name); }
 
 void close(void* library) { dlclose(library); }
+
+std::string folderHolding(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {};
+  const std::string self = info.dli_fname;
+  const size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : self.substr(0, slash);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void setDefaultEnvironment(const char* name, const char* value) { setenv(name, value, 0); }
 
 }  // namespace host::shlib

@@ -6,7 +6,6 @@
 
 #include "host/gl.h"
 #include "obs/convert_effect.h"
-#include "obs/gl_state_guard.h"
 #include "obs/shared_plugin_file.h"
 
 namespace kobs {
@@ -57,7 +56,10 @@ gs_effect_t* convertEffect() {
 
 }  // namespace
 
-FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings) : source_(source) { update(settings); }
+FireFilter::FireFilter(obs_source_t* source, obs_data_t* settings)
+    : source_(source), live_(pluginFile().library(), host::StatePolicy::PutBack) {
+  update(settings);
+}
 
 // On libobs's destruction thread, before or after obs_module_unload: the
 // instance's hold keeps the plugin file until it is released here.
@@ -68,12 +70,14 @@ FireFilter::~FireFilter() {
     gs_texrender_destroy(input_);
     gs_texrender_destroy(pluginIn_);
     gs_texrender_destroy(pluginOut_);
-  } else if (instance_) {
+  } else if (held_) {
     // No graphics left to enter: the instance's GL objects went with OBS's
     // context, and FF_DEINSTANTIATE_GL must not run without one.
-    blog(LOG_WARNING, "[%s] OBS's graphics were gone when the filter %s went: its instance is left", kName,
-         obs_source_get_name(source_));
-    instance_ = nullptr;
+    if (live_.isLive())
+      blog(LOG_WARNING, "[%s] OBS's graphics were gone when the filter %s went: its instance is left", kName,
+           obs_source_get_name(source_));
+    live_.abandon();
+    held_ = false;
     pluginFile().letGo();
   }
   obs_leave_graphics();
@@ -87,60 +91,41 @@ void FireFilter::update(obs_data_t* settings) {
 }
 
 void FireFilter::releaseInstance() {
-  if (!instance_) return;
-  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
-  pluginFile().library().deinstantiate(instance_);
-  guard.restore();
-  instance_ = nullptr;
+  live_.release();  // FF_DEINSTANTIATE_GL on OBS's framebuffer, its state kept
   sent_.clear();
-  pluginFile().letGo();
+  if (held_) pluginFile().letGo();
+  held_ = false;
 }
 
-// The instance at this size, made or resized; the conversion objects made.
+// The instance at this size, made or resized (the host kit's live instance:
+// a refused size passes the picture through until it changes); the
+// conversion objects made. The plugin file is held while an instance lives.
 bool FireFilter::ready(uint32_t width, uint32_t height) {
   PluginFile& file = pluginFile();
   if (!file.usable() || !contextUsable()) return false;
-  if (refused_ && width == width_ && height == height_) return false;
   if (!effect_) {
     effect_ = convertEffect();
-    if (!effect_) {
-      refused_ = true;
-      return false;
-    }
+    if (!effect_) return false;
     image_ = gs_effect_get_param_by_name(effect_, "image");
     input_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginIn_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
     pluginOut_ = gs_texrender_create(GS_RGBA_UNORM, GS_ZS_NONE);
   }
-  if (instance_ && width == width_ && height == height_) return true;
-  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: inside the guard too.
-  GLint fbo = 0, viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  GLStateGuard guard{unsigned(fbo), uint32_t(viewport[2]), uint32_t(viewport[3])};
-  if (instance_ && file.library().resize(instance_, width, height) != FF_SUCCESS) {
-    file.library().deinstantiate(instance_);
-    instance_ = nullptr;
+  if (!held_) {
+    if (!file.hold()) return false;  // the file went with the module and its last instance
+    held_ = true;
+  }
+  // FF_RESIZE and FF_INSTANTIATE_GL make GL objects: OBS's state is kept around them too.
+  const bool live = live_.ready(width, height, host::currentTarget());
+  if (live_.madeInstance() && !live)  // asked this time: said once per refused size
+    blog(LOG_WARNING, "[%s] %s (%s): the filter passes the picture through", kName, live_.error().c_str(),
+         obs_source_get_name(source_));
+  if (!live_.isLive()) {
+    held_ = false;
     file.letGo();
   }
-  width_ = width;
-  height_ = height;
-  refused_ = false;
-  if (!instance_) {
-    if (!file.hold()) return false;  // the file went with the module and its last instance
-    FFInstanceID made = file.library().instantiate(width, height);
-    guard.restore();
-    if (made == nullptr || made == FF_FAIL_POINTER) {
-      file.letGo();
-      blog(LOG_WARNING, "[%s] the plugin refused an instance at %ux%u (%s): the filter passes the picture through",
-           kName, width, height, obs_source_get_name(source_));
-      refused_ = true;
-      return false;
-    }
-    instance_ = made;
+  if (!live) return false;
+  if (live_.madeInstance()) {
     startTime_ = obs_get_video_frame_time();
     sent_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -161,7 +146,7 @@ void FireFilter::sendSettings() {
   const std::vector<Param>& params = pluginFile().params();
   const bool all = sent_.size() != values.size();
   for (size_t i = 0; i < values.size() && i < params.size(); ++i)
-    if (all || sent_[i] != values[i]) pluginFile().library().setParameter(instance_, params[i].index, values[i]);
+    if (all || sent_[i] != values[i]) pluginFile().library().setParameter(live_.instance(), params[i].index, values[i]);
   sent_ = values;
 }
 
@@ -202,23 +187,25 @@ void FireFilter::render() {
         const double seconds = double(obs_get_video_frame_time() - startTime_) / 1e9;
         // libobs-opengl's texture object is a pointer to the GL name.
         const GLuint* name = static_cast<const GLuint*>(gs_texture_get_obj(gs_texrender_get_texture(pluginIn_)));
-        FFGLTextureStruct texture{width, height, width, height, name ? *name : 0u};
-        FFGLTextureStruct* textures[1] = {&texture};
-        ProcessOpenGLStruct frame{1, textures, uint32_t(fbo)};
-        GLStateGuard guard(unsigned(fbo), width, height);
+        const FFGLTextureStruct texture{width, height, width, height, name ? *name : 0u};
         // Sampled as FFGL hosts hand their textures over (and as the host
         // library does): linear, clamped at the edges. OBS never samples this
-        // texture, so its remembered sampler state stays true.
+        // texture, so its remembered sampler state stays true; its binding
+        // on the active unit is put back.
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         glBindTexture(GL_TEXTURE_2D, texture.Handle);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        const host::PluginLibrary& plugin = pluginFile().library();
-        plugin.setTime(instance_, seconds);
-        drawn = plugin.callPtr(FF_PROCESS_OPENGL, &frame, instance_).UIntValue == FF_SUCCESS;
-        guard.restore();
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        drawn = live_.process(&texture, host::GLTarget{unsigned(fbo), width, height}, seconds) == FF_SUCCESS;
+        if (!live_.firstViolation().empty() && !warnedState_) {
+          warnedState_ = true;
+          blog(LOG_WARNING, "[%s] the plugin left the GL state changed (%s): %s", kName, obs_source_get_name(source_),
+               live_.firstViolation().c_str());
+        }
         gs_texrender_end(pluginOut_);
       }
     }

@@ -5,7 +5,8 @@
 // One frame (video_render, graphics thread, OBS's context current):
 //   1. the source below the filter into `input_` (straight alpha, top row first);
 //   2. "Premultiply" with a vertical flip into `pluginIn_`: the plugin's input;
-//   3. FF_PROCESS_OPENGL into `pluginOut_`'s framebuffer, inside GLStateGuard,
+//   3. FF_PROCESS_OPENGL into `pluginOut_`'s framebuffer through the host
+//      kit's live instance (OBS's GL state saved and put back around it),
 //      with the settings changed since the last frame and the host time;
 //   4. "Straight" with a vertical flip into OBS's current target, with the
 //      caller's blending, as any source draws.
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/ffgl_abi.h"
+#include "host/live_instance.h"
 
 namespace kobs {
 
@@ -49,9 +50,9 @@ class FireFilter {
   bool changed_ = true;         // under mutex_
   std::vector<float> sent_;     // what the instance last received
 
-  FFInstanceID instance_ = nullptr;
-  uint32_t width_ = 0, height_ = 0;
-  bool refused_ = false;  // the plugin refused this size: passes through until it changes
+  host::LiveInstance live_;  // a refused size passes the picture through until it changes
+  bool held_ = false;        // this filter holds the plugin file (while its instance lives)
+  bool warnedState_ = false;
   uint64_t startTime_ = 0;  // OBS's frame time at the instance's first frame
   gs_texrender_t* input_ = nullptr;
   gs_texrender_t* pluginIn_ = nullptr;

@@ -1,4 +1,4 @@
-// The OBS module: loads the FFGL plugin file once and registers the
+// The OBS module: takes the FFGL plugin file once and registers the
 // "Kelo Torvane" video filter (obs/fire_filter.h).
 #include <obs-module.h>
 
@@ -16,13 +16,10 @@ MODULE_EXPORT const char* obs_module_description(void) {
 }
 
 bool obs_module_load(void) {
-  // The plugin's clock follows the host time the filter sends (OBS's frame
-  // time), not the wall clock; read by the plugin once, when it is loaded.
-  setenv("FX_DEMO_CLOCK", "1", 0);
-  const kobs::PluginFileChoice choice =
-      kobs::choosePluginFile(std::getenv(kobs::kPluginEnv), std::getenv(kobs::kPluginPathEnv), kobs::thisModuleDir(),
-                             KELO_PLUGIN_INSTALL_DIR);
-  kobs::pluginFile().load(choice.path, choice.how);
+  // The host kit's rule: the variables, beside the module, installed.
+  kobs::pluginFile().load(kobs::choosePluginFile(std::getenv(host::kPluginFileVariable),
+                                                 std::getenv(host::kPluginPathVariable), host::thisModuleFolder(),
+                                                 KELO_PLUGIN_INSTALL_DIR));
   static const obs_source_info info = kobs::filterInfo();
   obs_register_source(&info);
   return true;

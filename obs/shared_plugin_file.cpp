@@ -8,26 +8,18 @@ namespace {
 constexpr const char* kName = "Kelo Torvane";
 }  // namespace
 
-void PluginFile::load(const std::string& file, const char* how) {
+void PluginFile::load(const host::PluginChoice& choice) {
   std::lock_guard<std::mutex> lock(mutex_);
-  path_ = file;
-  if (!library_.load(path_)) {
-    error_ = "cannot load the plugin file " + path_ + " (" + how + "): " + library_.error();
-  } else if (const FFPluginInfoRecord* info = library_.info(); !info || info->apiMajor < 2 || info->pluginType != 0) {
-    error_ = "the file " + path_ + " is not an FFGL 2 effect plugin";
-  } else {
-    params_ = readParams(library_, error_);
-    if (error_.empty() && library_.callU32(FF_INITIALISE_V2) != FF_SUCCESS) error_ = "FF_INITIALISE_V2 failed on " + path_;
-    if (!error_.empty()) error_ = "the plugin file " + path_ + " cannot be used: " + error_;
-  }
+  if (!choice.found()) error_ = choice.error;
+  else if (!plugin_.open(choice.path, choice.how)) error_ = plugin_.error();
+  else params_ = settableParams(plugin_.table());
   if (!error_.empty()) {
     blog(LOG_WARNING, "[%s] %s; the filter passes the picture through", kName, error_.c_str());
-    params_.clear();
-    library_.unload();
     return;
   }
   holds_ = 1;
-  blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, path_.c_str(), how, params_.size());
+  blog(LOG_INFO, "[%s] plugin file %s (%s), %zu parameters", kName, plugin_.path().c_str(), plugin_.how().c_str(),
+       params_.size());
 }
 
 void PluginFile::moduleUnloaded() {
@@ -50,9 +42,8 @@ void PluginFile::letGo() {
 }
 
 void PluginFile::release() {
-  library_.callU32(FF_DEINITIALISE);
-  library_.unload();
-  blog(LOG_INFO, "[%s] plugin file %s deinitialised and unloaded", kName, path_.c_str());
+  plugin_.close();
+  blog(LOG_INFO, "[%s] plugin file %s deinitialised and unloaded", kName, plugin_.path().c_str());
 }
 
 PluginFile& pluginFile() {

@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
+#include "host/loaded_plugin.h"
+#include "host/plugin_file.h"
 #include "obs/param_props.h"
 
 namespace kobs {
 
 class PluginFile {
  public:
-  // obs_module_load: loads the file, reads its parameter table and sends
-  // FF_INITIALISE_V2; the module's hold. A failure is logged and kept in
-  // error(): the filters then pass the picture through.
-  void load(const std::string& file, const char* how);
+  // obs_module_load: takes the chosen file through the host kit (loaded,
+  // checked, its table read, FF_INITIALISE_V2); the module's hold. A failure
+  // is logged and kept in error(): the filters then pass the picture through.
+  void load(const host::PluginChoice& choice);
   // obs_module_unload: the module's hold goes.
   void moduleUnloaded();
 
@@ -34,17 +35,16 @@ class PluginFile {
   const std::string& error() const { return error_; }
   const std::vector<Param>& params() const { return params_; }
   // Calls into the file: only while holding it.
-  const host::PluginLibrary& library() const { return library_; }
+  const host::PluginLibrary& library() const { return plugin_.library(); }
 
  private:
-  void release();  // the last hold went: FF_DEINITIALISE, unload
+  void release();  // the last hold went: FF_DEINITIALISE (the host kit's count), unload
 
   std::mutex mutex_;
   int holds_ = 0;  // the module's and one per instance, under mutex_
-  host::PluginLibrary library_;
-  std::string path_;
+  host::LoadedPlugin plugin_;
   std::string error_;         // why the file cannot be used (empty: usable)
-  std::vector<Param> params_; // kept after the file goes: settings still read it
+  std::vector<Param> params_;  // the settable ones; kept after the file goes: settings still read them
 };
 
 // The one plugin file. Never destroyed: a filter may still hold it while the

@@ -1,6 +1,9 @@
 #include "tools/copy_pass.h"
 
+#include <string>
+
 #include "host/gl.h"
+#include "host/gl_program.h"
 
 namespace bench {
 
@@ -12,26 +15,13 @@ const char* const kFragment =
     "#version 410 core\nuniform sampler2D src;\nin vec2 uv;\nout vec4 fragColor;\n"
     "void main() { fragColor = texture(src, uv); }\n";
 
-unsigned compile(unsigned stage, const char* text) {
-  unsigned s = glCreateShader(stage);
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  return s;
-}
 }  // namespace
 
 bool CopyPass::create() {
-  unsigned vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  std::string error;
+  program_ = host::linkProgram(kVertex, kFragment, "copy", error);
   glGenVertexArrays(1, &vao_);
-  return ok != 0;
+  return program_ != 0;
 }
 
 void CopyPass::release() {
@@ -50,6 +40,22 @@ void CopyPass::draw(unsigned texture) const {
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
+}
+
+void CopyScene::make(uint32_t width, uint32_t height, const std::vector<uint8_t>& picture) {
+  out_.create(width, height);
+  input_.upload(width, height, picture);
+  copy_.create();
+  made_ = true;
+  glBindFramebuffer(GL_FRAMEBUFFER, out_.fbo());
+  glViewport(0, 0, GLsizei(width), GLsizei(height));
+}
+
+void CopyScene::release() {
+  if (!made_) return;
+  made_ = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  copy_.release();
 }
 
 }  // namespace bench

@@ -97,24 +97,17 @@ PerFrame runPlugin(const host::PluginLibrary& lib, Size s, bool perPixel) {
 }
 
 PerFrame runCopy(Size s) {
-  host::HostFramebuffer out;
-  out.create(s.w, s.h);
-  host::InputTexture input;
-  input.upload(s.w, s.h, picture(s.w, s.h));
-  bench::CopyPass copy;
-  copy.create();
-  glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
-  glViewport(0, 0, GLsizei(s.w), GLsizei(s.h));
-  for (int i = 0; i < kWarmup; ++i) copy.draw(input.handle());
+  bench::CopyScene scene;
+  scene.make(s.w, s.h, picture(s.w, s.h));
+  for (int i = 0; i < kWarmup; ++i) scene.draw();
   glFinish();
   const double c0 = processCpuMs(), w0 = wallMs();
   for (int i = 0; i < kFrames; ++i) {
-    copy.draw(input.handle());
+    scene.draw();
     glFinish();
   }
   const PerFrame f{(processCpuMs() - c0) / kFrames, (wallMs() - w0) / kFrames};
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  copy.release();
+  scene.release();
   return f;
 }
 

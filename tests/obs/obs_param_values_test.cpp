@@ -10,21 +10,22 @@
 #include <vector>
 
 #include "obs/param_props.h"
+#include "sdk/ffgl_abi.h"
 
 namespace {
 
 kobs::Param option() {
   kobs::Param p;
-  p.key = "Palette";
+  p.name = "Palette";
   p.type = FF_TYPE_OPTION;
-  p.labels = {"Fire", "Blue", "Toxic", "Purple"};
-  p.values = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f};
+  p.options = {"Fire", "Blue", "Toxic", "Purple"};
+  p.optionValues = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f};
   return p;
 }
 
 kobs::Param slider() {
   kobs::Param p;
-  p.key = "Block";
+  p.name = "Block";
   p.type = FF_TYPE_STANDARD;
   p.min = 3.0f;
   p.max = 40.0f;

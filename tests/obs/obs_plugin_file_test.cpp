@@ -1,8 +1,9 @@
-// Where the OBS filter takes the plugin file from, first match wins: the
-// file the environment names (even a missing one), a folder of the search
-// variable in its order, the folder beside the module, the install folder;
-// a candidate that does not exist is passed over. Folders made by the test,
-// each holding a KeloTorvane.so or not.
+// Where the OBS filter takes the plugin file from (the host kit's rule with
+// the module's folder), first match wins: the file the environment names
+// (even a missing one), a folder of the search variable in its order, the
+// folder beside the module, the install folder; a candidate that does not
+// exist is passed over, and with none the choice is empty and says where it
+// looked. Folders made by the test, each holding a KeloTorvane.so or not.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,15 +52,19 @@ TEST(ObsPluginFile, TheFirstCandidateThatExistsWinsInItsOrder) {
       {"the module's before the install folder", nullptr, "-", module, install, module + in, "beside the module"},
       {"the install folder when the module's has none", nullptr, "-", empty, install, install + in, "installed"},
       {"no module folder known: the install folder", nullptr, "-", "", install, install + in, "installed"},
-      {"none anywhere: where the module's would be", nullptr, empty, empty, empty, empty + in, "beside the module"},
-      {"none and no module folder: the install folder's", nullptr, "-", "", empty, empty + in, "beside the module"},
+      {"none anywhere: nothing chosen", nullptr, empty, empty, empty, "", ""},
+      {"none and no module folder: nothing chosen", nullptr, "-", "", empty, "", ""},
   };
   for (const ChoiceCase& c : cases) {
-    const kobs::PluginFileChoice got =
+    const host::PluginChoice got =
         kobs::choosePluginFile(c.file, c.folders == "-" ? nullptr : c.folders.c_str(), c.module, c.install);
     EXPECT_EQ(got.path, c.path) << c.name << ": the wrong file chosen (" << got.how << ")";
-    EXPECT_EQ(std::string(got.how), c.how) << c.name << ": said to come from the wrong place";
+    EXPECT_EQ(got.how, c.how) << c.name << ": said to come from the wrong place";
+    EXPECT_EQ(got.found(), got.error.empty()) << c.name << ": " << got.error;
   }
+  // Nowhere: every folder it looked in, in order, in the words every host shows.
+  const host::PluginChoice none = kobs::choosePluginFile(nullptr, (empty + ":/nonexistent").c_str(), empty, empty);
+  EXPECT_EQ(none.error, "KeloTorvane.so is in none of " + empty + ", /nonexistent, " + empty + ", " + empty);
   std::system(("rm -rf " + root).c_str());
 }
 

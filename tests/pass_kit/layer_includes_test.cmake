@@ -28,7 +28,7 @@ set(cases
   "effects/torvane/visk_torvane.cpp|#include \"tools/copy_pass.h\"|\"tools/copy_pass.h\" is in kelo_tools"
   "obs/param_props.cpp|#include \"gst/param_table.h\"|\"gst/param_table.h\" is in kelo_gst"
   "obs/fire_filter.cpp|#include \"../tools/kelo_render/params.h\"|\"../tools/kelo_render/params.h\" is in kelo_tools"
-  "obs/gl_state_guard.cpp|#include \"sdk/gl.h\"|\"sdk/gl.h\" is in kelo_sdk"
+  "obs/param_props.cpp|#include \"sdk/gl.h\"|\"sdk/gl.h\" is in kelo_sdk"
   "fields/field_set.h|#include \"framework/fx_base.h\"|fields/field_set.h (kelo_fields): \"framework/fx_base.h\" is in kelo_framework"
   "debris/debris_system.h|#include \"../framework/fx_base.h\"|debris/debris_system.h (kelo_debris): \"../framework/fx_base.h\" is in kelo_framework"
   "sdk/ffglex_shader.h|#include \"perf/perf_log.h\"|sdk/ffglex_shader.h (kelo_sdk): \"perf/perf_log.h\" is in kelo_perf")

@@ -86,7 +86,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& o) {
                  "(--set Palette=Toxic --set \"Render Scale=50%\" --set Block=12); or over time, VALUE@TIME keys "
                  "with linear ramps (--set \"Intensity=0@0s,3@5s\"; beats with --bpm: 0@0b,3@16b); repeatable")
       ->allow_extra_args(false);
-  app.add_option("--plugin", o.plugin, "another FFGL 2 plugin file (.so) to render through");
+  app.add_option("--plugin", o.plugin,
+                 "another FFGL 2 plugin file (.so) to render through (without it: the file KELO_TORVANE_PLUGIN names, "
+                 "else KeloTorvane.so in a folder of KELO_TORVANE_PLUGIN_PATH, installed beside the program, or in "
+                 "the build tree)");
   app.add_option("--sheet", o.sheet,
                  "write one PNG contact sheet of the last frame across the values of parameter NAME instead of frames");
   app.add_option("--sheet-steps", o.sheetSteps, "values shown for a ranged parameter on the sheet")

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "host/plugin_library.h"
@@ -42,36 +41,11 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
 
 }  // namespace
 
-bool ParamInfo::isOption() const { return type == FF_TYPE_OPTION; }
-bool ParamInfo::isBoolean() const { return type == FF_TYPE_BOOLEAN || type == FF_TYPE_EVENT; }
-bool ParamInfo::isInteger() const { return type == FF_TYPE_INTEGER; }
-bool ParamInfo::isSettable() const { return type != FF_TYPE_TEXT && type != FF_TYPE_FILE && type != FF_TYPE_BUFFER; }
-
 ParamTable ParamTable::fromPlugin(const host::PluginLibrary& plugin) {
-  std::vector<ParamInfo> params;
-  const uint32_t count = plugin.numParameters();
-  if (count == FF_FAIL) return ParamTable();
-  for (uint32_t i = 0; i < count; ++i) {
-    ParamInfo p;
-    p.index = i;
-    p.name = plugin.parameterName(i);
-    p.displayName = plugin.parameterDisplayName(i);
-    p.type = plugin.parameterType(i);
-    p.defaultValue = plugin.parameterDefault(i);
-    if (!plugin.parameterRange(i, p.min, p.max) || !(p.max > p.min) || !std::isfinite(p.min) || !std::isfinite(p.max)) {
-      p.min = 0.0f;
-      p.max = 1.0f;
-    }
-    if (p.isOption()) {
-      const uint32_t n = plugin.numElements(i);
-      for (uint32_t e = 0; n != FF_FAIL && e < n; ++e) {
-        p.options.push_back(plugin.elementName(i, e));
-        p.optionValues.push_back(plugin.elementValue(i, e));
-      }
-    }
-    params.push_back(std::move(p));
-  }
-  return ParamTable(std::move(params));
+  host::ParamTable table;
+  std::string error;
+  if (!host::readParamTable(plugin, table, error)) throw Error(error);
+  return ParamTable(std::move(table.params));
 }
 
 const ParamInfo* ParamTable::find(const std::string& name) const {
@@ -93,17 +67,6 @@ const ParamInfo& ParamTable::require(const std::string& name) const {
   if (const ParamInfo* p = find(name)) return *p;
   if (params_.empty()) throw UsageError("unknown parameter \"" + name + "\": the plugin has no parameters");
   throw UsageError("unknown parameter \"" + name + "\"; the parameters are: " + nameList());
-}
-
-std::string ParamTable::formatNumber(float value) {
-  // Sized for the longest float ("-340282346638528859811704183484516925440.000"): never cut.
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", double(value));
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();  // "%.3f" always has a '.', so this stops there
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
 }
 
 ParamValue ParamTable::parseValue(const ParamInfo& p, const std::string& rawText) const {
@@ -172,7 +135,7 @@ std::vector<ParamValue> ParamTable::sheetValues(const ParamInfo& p, int steps) c
   return values;
 }
 
-std::string ParamTable::listing(const std::map<std::string, std::string>& notes) const {
+std::string ParamTable::listing() const {
   size_t width = 4;
   for (const ParamInfo& p : params_) width = std::max(width, p.shownName().size());
   std::string out;
@@ -180,9 +143,7 @@ std::string ParamTable::listing(const std::map<std::string, std::string>& notes)
     std::string line = p.shownName();
     line.resize(width + 2, ' ');
     if (p.isOption()) {
-      std::string def;
-      for (size_t e = 0; e < p.options.size(); ++e)
-        if (p.optionValues[e] == p.defaultValue) def = p.options[e];
+      const std::string def = p.options.empty() ? std::string() : p.options[size_t(p.defaultOption)];
       line += "option   " + joined(p.options, " | ") + "   (or by number, 0 to " +
               std::to_string(p.options.empty() ? 0 : p.options.size() - 1) + (def.empty() ? "" : "; default " + def) + ")";
     } else if (p.isBoolean()) {
@@ -194,7 +155,7 @@ std::string ParamTable::listing(const std::map<std::string, std::string>& notes)
               formatNumber(p.max) + "   (default " + formatNumber(p.defaultValue) + ")";
     }
     if (!p.displayName.empty() && p.displayName != p.name) line += "   name " + p.name;
-    if (const auto note = notes.find(p.name); note != notes.end()) line += "\n" + std::string(width + 2, ' ') + note->second;
+    if (!p.words.empty()) line += "\n" + std::string(width + 2, ' ') + p.words;
     out += line + "\n";
   }
   return out;

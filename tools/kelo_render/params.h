@@ -4,9 +4,10 @@
 // plugin's own ranges and options before anything is rendered.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "host/param_table.h"
 
 namespace host {
 class PluginLibrary;
@@ -14,20 +15,8 @@ class PluginLibrary;
 
 namespace render {
 
-struct ParamInfo {
-  uint32_t index = 0;
-  std::string name, displayName;
-  uint32_t type = 0;  // FF_TYPE_*
-  float defaultValue = 0, min = 0, max = 1;
-  std::vector<std::string> options;   // option parameters: the labels...
-  std::vector<float> optionValues;    // ...and the value each sets
-
-  bool isOption() const;
-  bool isBoolean() const;
-  bool isInteger() const;
-  bool isSettable() const;  // text, file and buffer parameters are not
-  const std::string& shownName() const { return displayName.empty() ? name : displayName; }
-};
+// The host kit's parameter (host/param_table.h): one rule for every host.
+using ParamInfo = host::Param;
 
 // One parameter set to one value, as a contact-sheet tile shows it.
 struct ParamValue {
@@ -40,7 +29,8 @@ class ParamTable {
  public:
   ParamTable() = default;
   explicit ParamTable(std::vector<ParamInfo> params) : params_(std::move(params)) {}
-  // Asks the plugin (information calls only, no instance needed).
+  // Asks the plugin (information calls only, no instance needed); throws
+  // render::Error with the host kit's words when the plugin's table is refused.
   static ParamTable fromPlugin(const host::PluginLibrary& plugin);
 
   const std::vector<ParamInfo>& params() const { return params_; }
@@ -58,10 +48,10 @@ class ParamTable {
   // off and on for a switch, `steps` evenly spaced values of a ranged one.
   std::vector<ParamValue> sheetValues(const ParamInfo& param, int steps) const;
 
-  static std::string formatNumber(float value);
-  // What the plugin's parameters are, one a line, for --list-params; `notes`
-  // adds a line under a parameter, by name (what it does: host::parameterWords).
-  std::string listing(const std::map<std::string, std::string>& notes = {}) const;
+  static std::string formatNumber(float value) { return host::formatNumber(value); }
+  // What the plugin's parameters are, one a line, for --list-params, each
+  // with what it does under it where the table has the words.
+  std::string listing() const;
   std::string nameList() const;
 
  private:

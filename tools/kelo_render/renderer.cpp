@@ -18,8 +18,8 @@
 
 #include "host/gl_context.h"
 #include "host/host_session.h"
-#include "host/param_words.h"
-#include "host/plugin_library.h"
+#include "host/loaded_plugin.h"
+#include "host/plugin_file.h"
 #include "tools/kelo_render/automation.h"
 #include "tools/kelo_render/crossfade.h"
 #include "tools/kelo_render/demo_scene.h"
@@ -94,46 +94,10 @@ void prepareFolder(const std::string& folder, const char* what, MadeFolder& made
   std::fclose(f);
 }
 
-// The plugin loaded the way a host does: dlopen, FF_INITIALISE_V2, identity checked.
-struct LoadedPlugin {
-  host::PluginLibrary library;
-  std::string path, name;
-
-  ~LoadedPlugin() {
-    if (library.loaded()) {
-      library.setLogCallback(nullptr);
-      library.callU32(FF_DEINITIALISE);
-    }
-  }
-
-  void load(const std::string& file) {
-    path = file;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) throw Error("plugin not found: " + file);
-    // dlopen searches the library path for a bare name; a file name here means a file.
-    const std::string where = file.find('/') == std::string::npos ? "./" + file : file;
-    if (!library.load(where)) {
-      const std::string why = library.error();
-      if (why.find("no plugMain") != std::string::npos) throw Error(file + " is not an FFGL plugin (it has no plugMain)");
-      throw Error(file + " is not an FFGL plugin: " + why);
-    }
-    library.setLogCallback(collectLog);
-    if (library.callU32(FF_INITIALISE_V2) != FF_SUCCESS) throw Error(file + ": the plugin refused to initialise");
-    const FFPluginInfoRecord* info = library.info();
-    if (!info) throw Error(file + " is not an FFGL plugin (no plugin information)");
-    name.assign(info->name, strnlen(info->name, sizeof info->name));
-    if (info->apiMajor < 2)
-      throw Error(file + " is an FFGL " + std::to_string(info->apiMajor) + "." + std::to_string(info->apiMinor) +
-                  " plugin; only FFGL 2 plugins are supported");
-    if (info->pluginType != FF_EFFECT && info->pluginType != FF_SOURCE)
-      throw Error(file + " (" + name + ") is a mixer; only effect and source plugins take one input");
-  }
-};
-
 // The reasons a failed instantiation gave: lines sent to the host's log
 // function (other plugins) and lines written to standard output (ours).
-std::string instantiationError(uint32_t w, uint32_t h, const std::string& printed) {
-  std::string message = "the plugin failed to instantiate at " + sizeText(w, h);
+std::string instantiationError(const std::string& refusal, const std::string& printed) {
+  std::string message = refusal;
   std::vector<std::string> reasons = g_pluginLog;
   size_t start = 0;
   while (start < printed.size()) {
@@ -163,23 +127,28 @@ void installSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+host::PluginChoice choosePlugin(const std::string& given) {
+  host::PluginSearch search = host::PluginSearch::fromEnvironment();
+  search.given = given;
+  search.givenHow = "--plugin";
+  // Installed: <prefix>/bin/kelo_render finds <prefix>/<libdir>/kelotorvane;
+  // in a build tree, the tree's own file.
+  search.hostFolders.push_back({(fs::path(host::thisModuleFolder()) / KELO_PLUGIN_FROM_BINDIR).lexically_normal().string(),
+                                "installed beside the program"});
+  search.hostFolders.push_back({fs::path(KELO_DEFAULT_PLUGIN).parent_path().string(), "the build tree's"});
+  return host::choosePluginFile(search);
+}
+
 std::string defaultPluginPath() {
-  char exe[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    const fs::path bindir = fs::path(std::string(exe, size_t(n))).parent_path();
-    const fs::path installed = (bindir / KELO_PLUGIN_FROM_BINDIR / "KeloTorvane.so").lexically_normal();
-    std::error_code ec;
-    if (fs::exists(installed, ec)) return installed.string();
-  }
-  return KELO_DEFAULT_PLUGIN;
+  const host::PluginChoice choice = choosePlugin("");
+  return choice.found() ? choice.path : std::string(KELO_DEFAULT_PLUGIN);
 }
 
 namespace {
 
 // Everything the execution needs that the plan does not hold.
 struct Prepared {
-  LoadedPlugin plugin;
+  host::LoadedPlugin plugin;
   ParamTable table;
   std::vector<ParamValue> settings;       // --set, in order
   std::vector<Automation> automations;    // --set with keys over time
@@ -194,7 +163,7 @@ struct Prepared {
 int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   FrameSource& source = *p.source;
   ReadFiles inputs{source.files(), source.folder()};
-  inputs.files.push_back(p.plugin.path);
+  inputs.files.push_back(p.plugin.path());
   checkOutputs(plan, inputs);
   MadeFolder madeFolders;
   if (!plan.framesFolder.empty()) prepareFolder(plan.framesFolder, "output folder", madeFolders);
@@ -220,12 +189,12 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   const size_t count = plan.sheet ? p.sheetValues.size() : 1;
   for (size_t i = 0; i < count; ++i) {
     Slot slot;
-    slot.session = std::make_unique<host::HostSession>(p.plugin.library);
+    slot.session = std::make_unique<host::HostSession>(p.plugin.library(), host::StatePolicy::PutBack);
     g_pluginLog.clear();
     StdoutCapture printed;
     const bool opened = slot.session->open(plan.width, plan.height);
     const std::string text = printed.finish();
-    if (!opened) throw Error(instantiationError(plan.width, plan.height, text));
+    if (!opened) throw Error(instantiationError(slot.session->error(), text));
     std::fputs(text.c_str(), stdout);  // a plugin's chatter on success still shows
     std::vector<ParamValue> values = p.settings;
     if (plan.sheet) {
@@ -233,7 +202,7 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
       slot.label = p.sheetParam->shownName() + " = " + p.sheetValues[i].label;
     }
     for (const ParamValue& v : values)
-      if (p.plugin.library.setParameter(slot.session->instance(), v.index, v.value) != FF_SUCCESS)
+      if (p.plugin.library().setParameter(slot.session->instance(), v.index, v.value) != FF_SUCCESS)
         throw Error("the plugin refused " + p.table.params()[v.index].shownName() + " = " + v.label);
     slots.push_back(std::move(slot));
   }
@@ -241,7 +210,7 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
   const int totalShown = plan.knownFrames();
   std::printf("kelo_render: %s -> %s, %s%s frames at %s fps, through %s\n", source.describe().c_str(),
               sizeText(plan.width, plan.height).c_str(), totalShown ? "" : "all ",
-              totalShown ? std::to_string(plan.frames).c_str() : "", plan.rate.text().c_str(), p.plugin.name.c_str());
+              totalShown ? std::to_string(plan.frames).c_str() : "", plan.rate.text().c_str(), p.plugin.name().c_str());
   if (plan.loopFrames)
     std::printf("loop: %d more frames rendered past the end and crossfaded into the start\n", plan.loopFrames);
   if (plan.sheet)
@@ -306,12 +275,12 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
     const double hostTime = plan.hostTime(rendered), clipTime = plan.clipTime(rendered);
     for (size_t s = 0; s < slots.size(); ++s) {
       host::HostSession& session = *slots[s].session;
-      if (!applyAutomation(p.plugin.library, session.instance(), p.automations, p.bpm, clipTime))
+      if (!applyAutomation(p.plugin.library(), session.instance(), p.automations, p.bpm, clipTime))
         throw Error("the plugin refused a --set value or the beat information at frame " + std::to_string(rendered + 1));
       if (session.process(&input, hostTime) != FF_SUCCESS)
         throw Error("the plugin failed to render frame " + std::to_string(rendered + 1));
-      if (stateWarning.empty() && !session.violations().empty()) {
-        stateWarning = session.violationText();
+      if (stateWarning.empty() && !session.firstViolation().empty()) {
+        stateWarning = session.firstViolation();
         std::fprintf(stderr, "kelo_render: warning: the plugin left the GL state changed: %s\n", stateWarning.c_str());
       }
       Image& out = lastFrames[s];  // read back every frame: a source may end before the plan's count
@@ -385,19 +354,14 @@ int execute(const RenderPlan& plan, Prepared& p, bool showProgress) {
 }  // namespace
 
 int run(const Options& o) {
-  // Before the plugin is loaded: its clock follows the host time we send.
-  setenv("FX_DEMO_CLOCK", "1", 1);
-
   Prepared p;
-  p.plugin.load(o.plugin.empty() ? defaultPluginPath() : o.plugin);
-  p.table = ParamTable::fromPlugin(p.plugin.library);
+  const host::PluginChoice choice = choosePlugin(o.plugin);
+  if (!choice.found()) throw Error(choice.error);
+  if (!p.plugin.open(choice.path, choice.how, collectLog)) throw Error(p.plugin.error());
+  p.table = ParamTable(p.plugin.table().params);
   if (o.listParams) {
-    // What each parameter does, where the plugin is one we have words for.
-    std::map<std::string, std::string> words;
-    for (const ParamInfo& param : p.table.params())
-      if (std::string w = host::parameterWords(p.plugin.name, param.name); !w.empty()) words[param.name] = w;
-    std::printf("%s (%s): %zu parameters\n%s", p.plugin.name.c_str(), p.plugin.path.c_str(), p.table.params().size(),
-                p.table.listing(words).c_str());
+    std::printf("%s (%s): %zu parameters\n%s", p.plugin.name().c_str(), p.plugin.path().c_str(), p.table.params().size(),
+                p.table.listing().c_str());
     return 0;
   }
 

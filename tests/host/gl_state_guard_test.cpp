@@ -1,13 +1,20 @@
-// The OBS filter's GL state guard on the test context: whatever state the
+// The host kit's GL state guard on the test context: whatever state the
 // host had is the default state during the plugin's call (the one the host
-// checker demands after a call) and is back, field by field, after it.
+// checker demands after a call) and is back, field by field, after it, even
+// where the call left something changed.
 #include <gtest/gtest.h>
 
 #include "host/gl_state.h"
-#include "obs/gl_state_guard.h"
+#include "host/gl_state_guard.h"
 #include "tests/support/gl_test_env.h"
 
 namespace {
+
+int units() {
+  GLint n = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &n);
+  return n;
+}
 
 // Every field a host like OBS may have set, read back as numbers.
 std::vector<std::pair<std::string, GLint>> snapshot() {
@@ -32,10 +39,12 @@ std::vector<std::pair<std::string, GLint>> snapshot() {
   geti("renderbuffer", GL_RENDERBUFFER_BINDING);
   GLint active = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-  for (int u = 0; u < kobs::GLStateGuard::kUnits; ++u) {
+  for (int u = 0; u < units(); ++u) {
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     geti(("texture of unit " + std::to_string(u)).c_str(), GL_TEXTURE_BINDING_2D);
     geti(("sampler of unit " + std::to_string(u)).c_str(), GL_SAMPLER_BINDING);
+    geti(("cube map of unit " + std::to_string(u)).c_str(), GL_TEXTURE_BINDING_CUBE_MAP);
+    geti(("3D texture of unit " + std::to_string(u)).c_str(), GL_TEXTURE_BINDING_3D);
   }
   glActiveTexture(GLenum(active));
   for (auto [name, cap] : {std::pair{"blend", GL_BLEND}, {"depth test", GL_DEPTH_TEST}, {"cull face", GL_CULL_FACE},
@@ -58,10 +67,13 @@ std::vector<std::pair<std::string, GLint>> snapshot() {
   geti("unpack alignment", GL_UNPACK_ALIGNMENT);
   geti("pack alignment", GL_PACK_ALIGNMENT);
   geti("unpack row length", GL_UNPACK_ROW_LENGTH);
+  GLint polygon[2] = {0, 0};
+  glGetIntegerv(GL_POLYGON_MODE, polygon);
+  s.emplace_back("polygon mode", polygon[0]);
   return s;
 }
 
-TEST(ObsStateGuard, DefaultStateForThePluginAndTheHostsStateBackAfter) {
+TEST(GLStateGuard, DefaultStateForThePluginAndTheHostsStateBackAfter) {
   REQUIRE_GL();
   // A host's state, unlike the default in every field.
   GLuint fbos[3], textures[2], samplers[1], vao, buffers[4], renderbuffer, program = glCreateProgram();
@@ -100,7 +112,7 @@ TEST(ObsStateGuard, DefaultStateForThePluginAndTheHostsStateBackAfter) {
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[2]);
   glBindBuffer(GL_UNIFORM_BUFFER, buffers[3]);
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-  for (int u = 0; u < kobs::GLStateGuard::kUnits; ++u) {
+  for (int u = 0; u < units(); ++u) {
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     glBindTexture(GL_TEXTURE_2D, textures[u % 2]);
     if (u % 3 == 0) glBindSampler(GLuint(u), samplers[0]);
@@ -116,10 +128,17 @@ TEST(ObsStateGuard, DefaultStateForThePluginAndTheHostsStateBackAfter) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 2);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 13);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  GLuint cube = 0, volume = 0;
+  glGenTextures(1, &cube);
+  glGenTextures(1, &volume);
+  glActiveTexture(GLenum(GL_TEXTURE0 + units() - 1));
+  glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  glActiveTexture(GL_TEXTURE3);
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   const auto before = snapshot();
   {
-    kobs::GLStateGuard guard(fbos[2], 16, 12);
+    host::GLStateGuard guard(fbos[2], 16, 12);
     const auto violations = host::stateViolations(fbos[2], host::Viewport{0, 0, 16, 12});
     EXPECT_TRUE(violations.empty()) << "during the plugin's call: " << host::describe(violations);
     GLint v = -1;
@@ -128,6 +147,18 @@ TEST(ObsStateGuard, DefaultStateForThePluginAndTheHostsStateBackAfter) {
     glGetIntegerv(GL_UNPACK_ROW_LENGTH, &v);
     EXPECT_EQ(v, 0) << "unpack row length during the plugin's call";
     EXPECT_FALSE(glIsEnabled(GL_FRAMEBUFFER_SRGB)) << "framebuffer sRGB during the plugin's call";
+    // A careless call: things left bound and switched on where the host had
+    // its own, and where it had nothing.
+    glActiveTexture(GL_TEXTURE9);
+    glBindTexture(GL_TEXTURE_3D, volume);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ONE);
+    glUseProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(1, 1, 2, 2);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the careless call itself";
   }
   const auto after = snapshot();
   ASSERT_EQ(after.size(), before.size());
@@ -145,6 +176,8 @@ TEST(ObsStateGuard, DefaultStateForThePluginAndTheHostsStateBackAfter) {
   glDeleteRenderbuffers(1, &renderbuffer);
   glDeleteProgram(program);
   glDeleteShader(shader);
+  glDeleteTextures(1, &cube);
+  glDeleteTextures(1, &volume);
 }
 
 }  // namespace
