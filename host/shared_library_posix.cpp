@@ -1,7 +1,11 @@
 #include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "host/shared_library.h"
 
@@ -23,7 +27,15 @@ void close(void* library) { dlclose(library); }
 std::string folderHolding(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return {};
-  const std::string self = info.dli_fname;
+  std::string self = info.dli_fname;
+  // The main program is named as it was started (a bare name when the shell
+  // found it on PATH, or one relative to the folder it started in): the
+  // kernel knows its file.
+  if (self.empty() || std::strcmp(info.dli_fname, program_invocation_name) == 0) {
+    char exe[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) self.assign(exe, size_t(n));
+  }
   const size_t slash = self.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : self.substr(0, slash);

@@ -688,3 +688,24 @@ TEST(RenderProgram, RunsWithoutAnOutputFolderKeepEachOthersFrames) {
   ASSERT_EQ(runCommand(KELO_RENDER_PROGRAM, {"photo.png", "-n", "1", "-o", "mine"}, here).status, 0);
   EXPECT_EQ(filesIn(work() / here / "mine"), (std::set<std::string>{"frame_0001.png"}));
 }
+
+// Installed, kelo_render finds the plugin file in <prefix>/<libdir>/kelotorvane
+// from its own folder, however it was started: by a bare name the shell found
+// on PATH, from another folder. The layout is made here: the program in
+// bin/, the plugin file where the package puts it relative to bin/.
+TEST(RenderProgram, StartedFromPathItTakesThePluginFileInstalledBesideIt) {
+  const fs::path prefix = work() / "prefix";
+  const fs::path plugin = (prefix / "bin" / KELO_PLUGIN_FROM_BINDIR / "KeloTorvane.so").lexically_normal();
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(plugin.parent_path());
+  fs::create_directories(work() / "elsewhere");
+  fs::copy_file(KELO_RENDER_PROGRAM, prefix / "bin" / "kelo_render", fs::copy_options::overwrite_existing);
+  fs::copy_file(KELO_BUILT_PLUGIN, plugin, fs::copy_options::overwrite_existing);
+  const std::string command = "cd " + quoted((work() / "elsewhere").string()) + " && env -u KELO_TORVANE_PLUGIN" +
+                              " -u KELO_TORVANE_PLUGIN_PATH PATH=" + quoted((prefix / "bin").string()) +
+                              ":/usr/bin:/bin kelo_render --list-params > listing.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << slurp(work() / "elsewhere" / "listing.txt");
+  const std::string listing = slurp(work() / "elsewhere" / "listing.txt");
+  EXPECT_EQ(listing.substr(0, listing.find('\n')), "Kelo Torvane (" + plugin.string() + "): 22 parameters")
+      << "not the plugin file installed beside the program";
+}
