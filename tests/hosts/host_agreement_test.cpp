@@ -161,8 +161,8 @@ Shown fromInspect(const std::string& element) {
       for (const auto& [v, label] : labels) row.range += (row.range.empty() ? "" : " | ") + label;
       row.def = labels[enumDef];
     }
-    GParamSpec* spec = made ? g_object_class_find_property(G_OBJECT_GET_CLASS(made), current.c_str()) : nullptr;
-    if (spec) row.shown = g_param_spec_get_nick(spec);
+    auto* property = made ? g_object_class_find_property(G_OBJECT_GET_CLASS(made), current.c_str()) : nullptr;
+    if (property) row.shown = g_param_spec_get_nick(property);
     shown.rows[current] = row;
   };
   bool inProperties = false;
