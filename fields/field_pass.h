@@ -29,17 +29,23 @@ struct FieldFrame {
   // The reveal history adds the reveal changes pass's counts (not in the
   // reference stage, nor with FX_FIELDS_EXACT).
   bool countedChanges = false;
+  // Field blocks around its own that a block of the main pass's pixels can
+  // read with its inertia disc.
+  fxframe::TileReach inertiaReach{};
 };
 
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).
 enum class Source {
   HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, SignalTaps, NeighbourTaps,
-  Gradients, Stab, StabOlder, Reveal, RevealChanges
+  Gradients, Stab, StabOlder, Reveal, RevealChanges, InertiaBlocks
 };
 // Targets a pass writes; for a pair, the side that is not the newest.
 // Physics: both layers of that side (displacement at output location 0,
 // velocity at 1). Taps: both paired-taps layers (signal at 0, neighbour at 1).
-enum class Target { Mask, Blur, MaskField, Motion, Taps, Gradients, Physics, InertiaPre, Stab, Reveal, RevealChanges };
+enum class Target {
+  Mask, Blur, MaskField, Motion, Taps, Gradients, Physics, InertiaPre, Stab, Reveal, RevealChanges, InertiaBlocks,
+  InertiaTiles
+};
 
 constexpr size_t kMaxPassInputs = 6;
 
@@ -62,7 +68,7 @@ struct FieldPass {
 bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
 // The stage "fields": mask, blurs, mask stabiliser, motion, physics taps,
-// physics gradients, physics, inertia low-pass.
+// physics gradients, physics, inertia low-pass, inertia blocks and tiles.
 void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
 }  // namespace fxfields

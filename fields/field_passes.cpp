@@ -29,6 +29,11 @@ bool wholeFrame(const FieldFrame& f) { return !f.referenceStage && f.settings.ma
 bool personMask(const FieldFrame& f) { return !f.referenceStage && !(f.settings.maskMode > 1.5f); }
 bool referenceStage(const FieldFrame& f) { return f.referenceStage; }
 
+// The main pass draws the per-pixel inertia disc this frame.
+bool inertiaDiscDrawn(const FieldFrame& f) {
+  return !f.settings.largeOutput && f.settings.inertia > 0.0f && f.fields.inertiaTiles.Exists();
+}
+
 void blurAcross(ffglex::FFGLShader& p, const FieldFrame&) {
   p.Set("dir", texelX(), 0.0f);
   p.Set("passIndex", 0.0f);
@@ -104,6 +109,13 @@ const FieldPass kFieldStage[] = {
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
        p.Set("aspYX", float(f.settings.host.height) / float(std::max(1, f.settings.host.width)));
      }},
+    // Where the main pass's inertia disc can move a pixel (only when their
+    // programs were made: not in the reference stage).
+    {"inertia blocks", Program::InertiaBlocks, {{{"src", Source::Displacement}}}, Target::InertiaBlocks, false,
+     inertiaDiscDrawn, [](ffglex::FFGLShader& p, const FieldFrame&) { p.Set("still", fxframe::kInertiaStill); }},
+    {"inertia tiles", Program::InertiaTiles, {{{"src", Source::InertiaBlocks}}}, Target::InertiaTiles, false,
+     inertiaDiscDrawn,
+     [](ffglex::FFGLShader& p, const FieldFrame& f) { p.Set("reach", f.inertiaReach.x, f.inertiaReach.y); }},
 };
 
 GLuint textureOf(Source source, const FieldFrame& f) {
@@ -123,6 +135,7 @@ GLuint textureOf(Source source, const FieldFrame& f) {
     case Source::StabOlder: return f.stab.stab.older().GetTextureID();
     case Source::Reveal: return f.stab.reveal.newest().GetTextureID();
     case Source::RevealChanges: return f.stab.changes.GetTextureID();
+    case Source::InertiaBlocks: return f.fields.inertiaBlocks.GetTextureID();
   }
   return 0;
 }
@@ -141,6 +154,8 @@ ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
     case Target::Stab: return f.stab.stab.next();
     case Target::Reveal: return f.stab.reveal.next();
     case Target::RevealChanges: return f.stab.changes;
+    case Target::InertiaBlocks: return f.fields.inertiaBlocks;
+    case Target::InertiaTiles: return f.fields.inertiaTiles;
   }
   return f.fields.mask;
 }
@@ -157,6 +172,8 @@ PingPong* pairOf(Target target, FieldFrame& f) {
     case Target::Taps:
     case Target::Gradients:
     case Target::RevealChanges:
+    case Target::InertiaBlocks:
+    case Target::InertiaTiles:
     case Target::InertiaPre: return nullptr;
   }
   return nullptr;

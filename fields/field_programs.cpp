@@ -6,7 +6,9 @@ namespace fxfields {
 
 namespace {
 
-enum class Made { AtInit, WithMotionFields, WithPairedTaps, WithGradientWindow, WithGenericInertia, OnFirstNeed };
+enum class Made {
+  AtInit, WithMotionFields, WithPairedTaps, WithGradientWindow, WithGenericInertia, WithInertiaTiles, OnFirstNeed
+};
 
 struct SourceRow {
   Program program;
@@ -31,6 +33,8 @@ constexpr SourceRow kSources[] = {
     {Program::InertiaPre, &FXProgramTexts::inertiaPre, Made::WithGenericInertia, "inertia low-pass"},
     {Program::Reveal, &FXProgramTexts::reveal, Made::OnFirstNeed, "reveal"},
     {Program::RevealChanges, &FXProgramTexts::revealChanges, Made::OnFirstNeed, "reveal changes"},
+    {Program::InertiaBlocks, &FXProgramTexts::inertiaTiles, Made::WithInertiaTiles, "inertia blocks"},
+    {Program::InertiaTiles, &FXProgramTexts::inertiaTiles, Made::WithInertiaTiles, "inertia tiles", "INERTIA_TILES_SPREAD"},
 };
 
 bool madeAtInit(Made made, const fxframe::Config& config) {
@@ -40,6 +44,7 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
     case Made::WithPairedTaps: return config.pairedTaps;
     case Made::WithGradientWindow: return config.gradientWindow;
     case Made::WithGenericInertia: return config.genericInertia;
+    case Made::WithInertiaTiles: return config.inertiaTiles && config.genericInertia;
     case Made::OnFirstNeed: return false;
   }
   return false;

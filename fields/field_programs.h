@@ -14,7 +14,7 @@ namespace fxfields {
 
 enum class Program {
   Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, PhysicsGradients, Physics, Stab, MaskStab, InertiaPre, Reveal,
-  RevealChanges, Count
+  RevealChanges, InertiaBlocks, InertiaTiles, Count
 };
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 

@@ -4,11 +4,12 @@ namespace fxfields {
 
 namespace {
 constexpr GLenum kFieldFormat = GL_RGBA16F;
+int blocks(int texels) { return (texels + fxframe::kInertiaBlock - 1) / fxframe::kInertiaBlock; }
 }
 
 bool FieldSet::whole(const fxframe::Size& s, const fxframe::Config& config) const {
   return size.width == s.width && size.height == s.height && mask.Exists() && blur.Exists() && maskField.exists() &&
-         (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || inertiaPre.Exists()) &&
+         (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || (inertiaPre.Exists() && inertiaTiles.Exists())) &&
          (!config.pairedTaps || taps.exists()) && (!config.gradientWindow || gradients.Exists());
 }
 
@@ -32,7 +33,9 @@ FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config&
        (!config.genericInertia || inertiaPre.Create(w, h, kFieldFormat)) &&
        (!config.pairedTaps || taps.create(w, h, kFieldFormat)) &&
        (!config.gradientWindow ||
-        gradients.Create(w + 2 * kGradientBorder, h + 2 * kGradientBorder, GL_RGBA32F));
+        gradients.Create(w + 2 * kGradientBorder, h + 2 * kGradientBorder, GL_RGBA32F)) &&
+       (!config.genericInertia || (inertiaBlocks.Create(blocks(w), blocks(h), GL_R8) &&
+                                   inertiaTiles.Create(blocks(w), blocks(h), GL_R8)));
   if (!ok) return Status::Failed;
   phys.restartWarmup();
   return Status::Made;
@@ -59,6 +62,8 @@ void FieldSet::release() {
   phys.release();
   taps.release();
   gradients.Release();
+  inertiaBlocks.Release();
+  inertiaTiles.Release();
   motionLapsed = false;
   size = fxframe::Size{};
 }

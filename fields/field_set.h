@@ -36,6 +36,11 @@ class FieldSet {
   // field with a border of kGradientBorder texels on every side.
   ffglex::FFGLFBO gradients;
   static constexpr int kGradientBorder = 4;
+  // With generic inertia: where the displacement can move a pixel, by blocks
+  // of the field (8-bit, 1 or 0), per block and spread across the disc's reach.
+  // Made whenever the effect has generic inertia, drawn only with the tiles'
+  // programs, so the stage drawn without them holds the same textures.
+  ffglex::FFGLFBO inertiaBlocks, inertiaTiles;
   bool motionLapsed = false;  // frames went by without the motion pass
 
  private:

@@ -110,7 +110,7 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   const float resolutionY = ownTarget ? float(s.render.height) : float(currentViewport.height);
   if (cellPass.declared()) fxperf::beginPassPart("cell pre-pass");
   const bool cells = cellPass.declared() && drawCells(s, resolutionX, resolutionY, input);
-  fxpass::Input inputs[8];
+  fxpass::Input inputs[9];
   size_t n = 0;
   inputs[n++] = {"inputTexture", input, kUnitInput};
   inputs[n++] = {"maskField", fields.maskField.newest().GetTextureID(), kUnitMask};
@@ -120,6 +120,10 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
   if (cells) inputs[n++] = {"fxCellField", cellPass.texture(), kUnitCell};
   if (cells && cellPass.hasSlots()) inputs[n++] = {"fxSlotField", cellPass.slotTexture(), kUnitSlot};
+
+  // The inertia disc reads the fields stage's tiles of where it can move a pixel.
+  if (inertiaTiles && fields.inertiaTiles.Exists())
+    inputs[n++] = {"inertiaTiles", fields.inertiaTiles.GetTextureID(), kUnitInertiaTiles};
 
   ffglex::FFGLShader& general = cells ? cellPass.mainProgram() : shader;
   ffglex::FFGLShader& program =
@@ -175,6 +179,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   if (fxperf::passTimesMode() == fxperf::PassTimesMode::Cpu) frame.passBegins = fxperf::beginPassPart;
   frame.referenceStage = referenceFields;
   frame.countedChanges = countedChanges;
+  frame.inertiaReach = fxframe::inertiaTileReach(float(s.render.width), float(s.render.height), s.field);
 
   beginPassTiming(fxperf::kStab);
   fxfields::runStabilisationStage(input, fieldPrograms, programTexts, quad, frame);

@@ -117,6 +117,7 @@ class FXBase : public ffglqs::Effect {
   // The physics window reads the gradients pass's differences: decided in
   // Init (not in the reference stage, nor with FX_FIELDS_EXACT).
   bool gradientWindow = false;
+  bool inertiaTiles = false;
   // Only the bit-keeping fast paths (FX_FIELDS_EXACT at instantiation).
   bool exactFields = false;
   // The reveal history adds the reveal changes pass's counts: decided in Init
@@ -144,7 +145,7 @@ class FXBase : public ffglqs::Effect {
 
   fxframe::Config config() const {
     return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion, pairedTaps,
-                           gradientWindow};
+                           gradientWindow, inertiaTiles};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

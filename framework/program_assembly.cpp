@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "framework/fx_base.h"
+#include "platform/platform.h"
 #include "shader_texts.h"
 
 namespace fxassembly {
 
 std::string definesBlock(const Switches& s) {
   return std::string("#define FX_GENERIC_INERTIA ") + (s.genericInertia ? "1" : "0") + "\n#define FX_MAKE_3D " +
-         (s.make3D ? "1" : "0") + "\n#define FX_MOTION_REVEAL " + (s.motionReveal ? "1" : "0");
+         (s.make3D ? "1" : "0") + "\n#define FX_MOTION_REVEAL " + (s.motionReveal ? "1" : "0") +
+         (s.inertiaTiles ? "\n#define FX_INERTIA_TILES 1" : "");
 }
 
 std::string renameEffectEntry(const std::string& effectText) {
@@ -73,6 +75,13 @@ void FXBase::assembleMainProgram(const std::string& shaderText, bool make3D) {
   s.genericInertia = genericInertia;
   s.make3D = make3D;
   s.motionReveal = motionReveal;
+  // The inertia disc only where the field can move a pixel: a fast path
+  // within the budget (its taps' places move by a few ulps), so neither the
+  // reference stage (FX_FIELDS_REFERENCE) nor the bit-keeping one
+  // (FX_FIELDS_EXACT) has it; FX_NO_INERTIA_TILES leaves it out alone.
+  inertiaTiles = genericInertia && !platform::envExists("FX_FIELDS_REFERENCE") &&
+                 !platform::envExists("FX_FIELDS_EXACT") && !platform::envExists("FX_NO_INERTIA_TILES");
+  s.inertiaTiles = inertiaTiles;
   SetFragmentShader(fxassembly::assembleMainProgramText(shaderText, s));
 }
 
@@ -81,6 +90,7 @@ std::string FXBase::mainVariantText(const fxvariants::Key& key) const {
   s.genericInertia = genericInertia;
   s.make3D = make3D_;
   s.motionReveal = motionReveal;
+  s.inertiaTiles = inertiaTiles;
   const std::string code =
       fxassembly::assembleMainProgramText(effectText_, s, fxvariants::definesFor(key, variantSwitches));
   return key.values[fxvariants::kCellFetch] ? cellPass.fetchingSource(CompleteFragmentSource(code), code)

@@ -9,9 +9,10 @@ struct Switches {
   bool genericInertia = false;  // FX_GENERIC_INERTIA
   bool make3D = false;          // FX_MAKE_3D
   bool motionReveal = false;    // FX_MOTION_REVEAL
+  bool inertiaTiles = false;    // FX_INERTIA_TILES: the disc reads the fields stage's inertia tiles
 };
 
-// Three #define lines; no newline after the last value.
+// Three #define lines, a fourth with the inertia tiles; no newline after the last value.
 std::string definesBlock(const Switches& s);
 
 // The effect's first "void main()" becomes "void fxMainKelo()", and every

@@ -85,4 +85,13 @@ float beatClock(float barPhase, float& barCount, float& lastBarPhase) {
 
 float perFrameRate(float base, float dt) { return std::pow(base, 60.0f * dt); }
 
+TileReach inertiaTileReach(float resolutionWidth, float resolutionHeight, const Size& field) {
+  const double w = std::max(1.0, double(resolutionWidth)), h = std::max(1.0, double(resolutionHeight));
+  const double fieldW = double(field.width), fieldH = double(field.height);
+  constexpr double kDiscRadius = 0.04, kFootprint = 1.5, kRounding = 1.0;
+  const double reachX = kDiscRadius * fieldW * h / w + kFootprint + kRounding;
+  const double reachY = kDiscRadius * fieldH + kFootprint + kRounding;
+  return TileReach{float(std::ceil(reachX / kInertiaBlock)), float(std::ceil(reachY / kInertiaBlock))};
+}
+
 }  // namespace fxframe

@@ -51,6 +51,20 @@ float nextFrameDt(double hostTime, double& lastFrameTime);
 // than 0.5), plus the current phase.
 float beatClock(float barPhase, float& barCount, float& lastBarPhase);
 
+// The main pass takes its 9-tap inertia disc only where the spring's
+// displacement can move a pixel. The field is judged by blocks of
+// kInertiaBlock x kInertiaBlock texels (a block moves when a texel's
+// displacement reaches kInertiaStill uv on either axis). The reach is how many
+// blocks around a pixel's own its disc can read from, along x and y: the disc's
+// radius (0.04 frame heights, circular in pixels), a bilinear footprint and a
+// texel of rounding, in field texels, over the block size, rounded up.
+constexpr int kInertiaBlock = 8;
+constexpr float kInertiaStill = 0.001f;
+struct TileReach {
+  float x = 0, y = 0;
+};
+TileReach inertiaTileReach(float resolutionWidth, float resolutionHeight, const Size& field);
+
 // A per-frame rate at 60 fps applied over dt seconds: base ^ (60 dt).
 float perFrameRate(float base, float dt);
 

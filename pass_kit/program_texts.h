@@ -13,6 +13,7 @@ struct FXProgramTexts {
   const char* stab = nullptr;
   const char* maskStab = nullptr;
   const char* inertiaPre = nullptr;
+  const char* inertiaTiles = nullptr;  // where the inertia disc can move a pixel, by blocks
   const char* reveal = nullptr;
   const char* revealChanges = nullptr;  // the reveal's changed test once per pixel, counted across
   const char* blit = nullptr;

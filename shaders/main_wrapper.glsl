@@ -1,4 +1,17 @@
 
+#if FX_GENERIC_INERTIA && defined(FX_INERTIA_TILES)
+uniform sampler2D inertiaTiles;  // 1 where the field's displacement can move a pixel, by field blocks
+
+// Whether the spring's displacement can move the pixel at uv: elsewhere every
+// field texel its disc reads is below the rest ramp's start on both axes.
+bool inertiaCanMove(vec2 uv)
+{
+	ivec2 tile = ivec2(floor(clamp(uv, 0.0, 1.0) / fieldTexel / 8.0));
+	return texelFetch(inertiaTiles, clamp(tile, ivec2(0), textureSize(inertiaTiles, 0) - 1), 0).r > 0.5;
+}
+
+#endif
+
 // The program's entry: displaces the coordinate with the body's inertia, runs
 // the effect, then the studio relief and the motion reveal, and finishes with
 // valid premultiplied colour: the relief and the reveal's mix come after the
@@ -29,6 +42,22 @@ void main()
 #if FX_INERTIA_PATH < 0 || FX_INERTIA_PATH == 1
 		{
 			// 9-tap golden-angle disc, circular in pixels, centre weighted 2.
+#ifdef FX_INERTIA_TILES
+			// Taken only where the field can move the pixel: elsewhere its mean
+			// stays below the rest ramp, which scales it to nothing, so leaving it
+			// at zero gives the same coordinate. A loop whose count is zero for a
+			// whole group of pixels costs one masked step, not nine. Its angle and
+			// radius are worked out as it runs, not folded into constants as the
+			// disc below has them: the taps' places move by a few ulps.
+			int taps = inertiaCanMove(uv0) ? 9 : 0;
+			for (int k = 0; k < taps; ++k)
+			{
+				float ang = 2.39996 * float(k);
+				float rad = k == 0 ? 0.0 : 0.04 * sqrt(float(k) / 8.0);
+				vec2 off = vec2(cos(ang) * rad * resolution.y / max(resolution.x, 1.0), sin(ang) * rad);
+				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + off);
+			}
+#else
 			for (int k = 0; k < 9; ++k)
 			{
 				float ang = 2.39996 * float(k);
@@ -36,6 +65,7 @@ void main()
 				vec2 off = vec2(cos(ang) * rad * resolution.y / max(resolution.x, 1.0), sin(ang) * rad);
 				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + off);
 			}
+#endif
 			Dm /= 10.0;
 		}
 #endif

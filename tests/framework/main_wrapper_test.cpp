@@ -53,6 +53,7 @@ struct Settings {
   float maxU = 1, maxV = 1;
   Texel displacement{0, 0, 0, 0};  // physField: rg velocity, ba displacement
   float trail = 0;                 // revealField.r
+  float tile = 1;                  // inertiaTiles.r: whether the field can move a pixel here
 };
 
 class MainWrapper : public ::testing::Test {
@@ -83,8 +84,13 @@ class MainWrapper : public ::testing::Test {
     FieldTexture mask(4, 4, [](int, int) { return Texel{0, 0, 0, 0}; });
     FieldTexture phys(4, 4, [&](int, int) { return s.displacement; });
     FieldTexture reveal(4, 4, [&](int, int) { return Texel{s.trail, 0, 0, 1}; });
+    FieldTexture tiles(60, 30, [&](int, int) { return Texel{s.tile, 0, 0, 1}; });
     fxpass::run(target_, program_, quad_,
-                {{"inputTexture", input.id}, {"maskField", mask.id}, {"physField", phys.id}, {"revealField", reveal.id}},
+                {{"inputTexture", input.id},
+                 {"maskField", mask.id},
+                 {"physField", phys.id},
+                 {"revealField", reveal.id},
+                 {"inertiaTiles", tiles.id}},
                 [&](ffglex::FFGLShader& p) {
                   p.Set("maxUV", s.maxU, s.maxV);
                   p.Set("resolution", float(kW), float(kH));
@@ -116,12 +122,14 @@ TEST_F(MainWrapper, TheCoordinateTheEffectReads) {
     float inertia;
     Texel displacement;
     float expectX, expectY;  // the shift of the coordinate, in uv
+    float tile = 1;          // the inertia tiles' word for every pixel
   } cases[] = {
       {"Inertia 0 reads i_uv exactly", 0.0f, {0, 0, 0.3f, 0.2f}, 0, 0},
       {"a displacement of length 0.001 moves nothing", 1.0f, {0, 0, 0.0006f, 0.0008f}, 0, 0},
       {"one of length 0.1 is limited to 0.02", 1.0f, {0, 0, 0.06f, 0.08f}, -0.012f, -0.016f},
       {"and scaled by Inertia", 2.0f, {0, 0, 0.06f, 0.08f}, -0.024f, -0.032f},
       {"velocity alone moves nothing", 1.0f, {0.5f, 0.5f, 0, 0}, 0, 0},
+      {"where the tiles say the field cannot move a pixel the disc is not taken", 1.0f, {0, 0, 0.06f, 0.08f}, 0, 0, 0},
   };
   Settings s;
   s.maxU = 0.5f;  // the input texture is larger than the picture
@@ -129,6 +137,7 @@ TEST_F(MainWrapper, TheCoordinateTheEffectReads) {
   for (const auto& c : cases) {
     s.inertia = c.inertia;
     s.displacement = c.displacement;
+    s.tile = c.tile;
     const auto out = draw(s);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {

@@ -1,6 +1,7 @@
 // The frame driver's and the frame clock's pure computations, as tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,6 +165,32 @@ TEST(FrameMath, BeatClockCountsWrappedBars) {
     EXPECT_FLOAT_EQ(count, 3.0f + c.bars) << c.from << " -> " << c.to;
     EXPECT_FLOAT_EQ(clock, count + c.to);
     EXPECT_FLOAT_EQ(last, c.to);
+  }
+}
+
+TEST(FrameMath, InertiaTileReachHoldsTheDiscsFarthestTapAndItsFootprint) {
+  // Worked out here from the disc's own taps (angle 2.39996 k, radius
+  // 0.04 sqrt(k / 8) frame heights, x scaled by height / width): the farthest
+  // tap along each axis in field texels, plus the 1.5 texels a filtered read
+  // reaches past its place, and a texel of rounding; in blocks of 8, rounded up.
+  const struct {
+    uint32_t w, h;
+  } cases[] = {{1280, 720}, {1920, 1080}, {1080, 1920}, {640, 481}, {16, 1080}, {4000, 10}, {64, 36}};
+  for (const auto& c : cases) {
+    const fxframe::Size field = fxframe::fieldSize(c.w, c.h);
+    double farX = 0, farY = 0;
+    for (int k = 1; k < 9; ++k) {
+      const double angle = 2.39996 * k, radius = 0.04 * std::sqrt(k / 8.0);
+      farX = std::max(farX, std::fabs(std::cos(angle)) * radius * double(c.h) / double(c.w) * field.width);
+      farY = std::max(farY, std::fabs(std::sin(angle)) * radius * field.height);
+    }
+    const fxframe::TileReach r = fxframe::inertiaTileReach(float(c.w), float(c.h), field);
+    EXPECT_GE(r.x * 8.0, farX + 2.5) << c.w << "x" << c.h << ": the tiles miss texels the disc reads along x";
+    EXPECT_GE(r.y * 8.0, farY + 2.5) << c.w << "x" << c.h << ": the tiles miss texels the disc reads along y";
+    EXPECT_LT(r.x * 8.0, 0.04 * double(c.h) / double(c.w) * field.width + 2.5 + 8.0)
+        << c.w << "x" << c.h << ": a block more along x than the disc's radius needs";
+    EXPECT_LT(r.y * 8.0, 0.04 * field.height + 2.5 + 8.0)
+        << c.w << "x" << c.h << ": a block more along y than the disc's radius needs";
   }
 }
 
