@@ -46,16 +46,19 @@ void main()
 			// Taken only where the field can move the pixel: elsewhere its mean
 			// stays below the rest ramp, which scales it to nothing, so leaving it
 			// at zero gives the same coordinate. A loop whose count is zero for a
-			// whole group of pixels costs one masked step, not nine. Its angle and
-			// radius are worked out as it runs, not folded into constants as the
-			// disc below has them: the taps' places move by a few ulps.
+			// whole group of pixels costs one masked step, not nine. The taps'
+			// directions are turned by the golden angle from one tap to the
+			// next, where the disc below folds each tap's own cosine and sine:
+			// their places move by a few ulps.
 			int taps = inertiaCanMove(uv0) ? 9 : 0;
+			const vec2 turn = vec2(cos(2.39996), sin(2.39996));
+			vec2 direction = vec2(1.0, 0.0);
+			float xScale = resolution.y / max(resolution.x, 1.0);
 			for (int k = 0; k < taps; ++k)
 			{
-				float ang = 2.39996 * float(k);
-				float rad = k == 0 ? 0.0 : 0.04 * sqrt(float(k) / 8.0);
-				vec2 off = vec2(cos(ang) * rad * resolution.y / max(resolution.x, 1.0), sin(ang) * rad);
-				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + off);
+				float rad = 0.04 * sqrt(float(k) / 8.0);
+				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + vec2(direction.x * xScale, direction.y) * rad);
+				direction = vec2(direction.x * turn.x - direction.y * turn.y, direction.x * turn.y + direction.y * turn.x);
 			}
 #else
 			for (int k = 0; k < 9; ++k)

@@ -165,6 +165,7 @@ class InertiaTiles : public testenv::PluginFixture {
     const std::vector<Frame> whole = render(c, false), tiled = render(c, true);
     ASSERT_EQ(whole.size(), tiled.size());
     size_t worst = 0, split = 0;
+    double movingShare = 0;
     for (size_t f = 0; f < whole.size(); ++f) {
       size_t differing = 0;
       for (size_t i = 0; i < whole[f].picture.size(); i += 4)
@@ -182,10 +183,12 @@ class InertiaTiles : public testenv::PluginFixture {
         EXPECT_GT(tiled[f].moving, 0u) << "frame " << f << ": no tile can move a pixel (the figure walks)";
         EXPECT_LT(tiled[f].moving, tiled[f].tiles) << "frame " << f << ": every tile can move a pixel";
         split += tiled[f].moving > 0 && tiled[f].moving < tiled[f].tiles;
+        movingShare += double(tiled[f].moving) / double(tiled[f].tiles);
       }
     }
-    std::printf("%dx%d: at most %zu pixels differ on a frame; %zu frames split into moving and still tiles\n", c.w,
-                c.h, worst, split);
+    std::printf("%dx%d: at most %zu pixels differ on a frame; %zu frames split into moving and still tiles, "
+                "%.0f %% of the tiles moving on average\n",
+                c.w, c.h, worst, split, split ? 100.0 * movingShare / double(split) : 0.0);
   }
 };
 

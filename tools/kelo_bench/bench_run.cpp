@@ -1,5 +1,6 @@
 #include "tools/kelo_bench/bench_run.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "host/gl.h"
@@ -13,12 +14,15 @@ namespace bench {
 PassTimeReader g_passTimes;
 long g_frameCalls = 0;
 
-std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
+bool g_movingPicture = false;
+
+std::vector<uint8_t> picture(uint32_t w, uint32_t h, int frame) {
   std::vector<uint8_t> px(size_t(w) * h * 4);
+  const float swing = 0.3f * std::sin(6.2831853f * float(frame) / 60.0f) * float(w) / float(h);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* p = &px[(size_t(y) * w + x) * 4];
-      const float dx = (x - w * 0.5f) / h, dy = (y - h * 0.5f) / h;
+      const float dx = (x - w * 0.5f) / h - swing, dy = (y - h * 0.5f) / h;
       const bool disc = dx * dx + dy * dy < 0.09f;
       p[0] = disc ? 250 : uint8_t(255 * x / w);
       p[1] = disc ? 230 : uint8_t(255 * y / h);
@@ -47,6 +51,10 @@ Timing timePlugin(const host::PluginLibrary& lib, Size s, int frames, const std:
   Timing t;
   glFinish();  // nothing queued before the first frame is charged to it
   for (int i = -warmup; i < frames; ++i) {
+    if (g_movingPicture) {
+      input.upload(s.w, s.h, picture(s.w, s.h, i + warmup));
+      glFinish();
+    }
     const double t0 = nowMs(), c0 = processCpuMs();
     session.process(&input, (i + warmup) / 60.0);
     ++g_frameCalls;

@@ -21,8 +21,10 @@ struct Size {
   uint32_t w, h;
 };
 
-// A picture with detail everywhere: gradients and a bright disc, opaque.
-std::vector<uint8_t> picture(uint32_t w, uint32_t h);
+// A picture with detail everywhere: gradients and a bright disc, opaque. The
+// disc swings across the picture with the frame (a period of 60 frames) when
+// the bench measures a moving picture; frame 0 is the still picture's.
+std::vector<uint8_t> picture(uint32_t w, uint32_t h, int frame = 0);
 
 // The plugin prints one pass-time line per 30 frame calls of all its
 // instances; standard error goes through a pipe so the bench can read them.
@@ -78,6 +80,7 @@ class PassTimeReader {
 };
 
 extern PassTimeReader g_passTimes;
+extern bool g_movingPicture;  // --moving: a new picture every frame, uploaded before the frame is timed
 extern long g_frameCalls;  // every FF_PROCESS_OPENGL of this process, for the plugin's 30-call windows
 constexpr int kWindow = 30;
 

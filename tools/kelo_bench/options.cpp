@@ -48,6 +48,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, BenchOptions& o) {
       ->allow_extra_args(false);
   bool noDebris = false, noScope = false;
   app.add_flag("--no-debris", noDebris, "leave out the debris rows");
+  app.add_flag("--moving", g_movingPicture,
+               "a moving picture (its disc swings across) instead of a still one: the inertia disc is taken only "
+               "where the picture moves");
   app.add_flag("--no-scope", noScope, "leave out the columns with a person scope and motion reveal (half the time)");
   app.add_option("--debris-windows", o.debrisWindows, "windows of 30 frames per debris row")
       ->check(CLI::Range(1, 1000))
