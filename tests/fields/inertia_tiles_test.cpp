@@ -98,11 +98,12 @@ struct Frame {
 
 class InertiaTiles : public testenv::PluginFixture {
  protected:
-  std::vector<Frame> render(const Case& c, bool tiles) {
-    testenv::setEnv("FX_NO_INERTIA_TILES", tiles ? nullptr : "1");
+  // Every frame of a fresh instance made with the variables `set` (names).
+  std::vector<Frame> render(const Case& c, std::vector<const char*> set) {
+    for (const char* name : set) testenv::setEnv(name, "1");
     host::HostSession s(lib_);
     const bool opened = s.open(uint32_t(c.w), uint32_t(c.h));
-    testenv::setEnv("FX_NO_INERTIA_TILES", nullptr);
+    for (const char* name : set) testenv::setEnv(name, nullptr);
     std::vector<Frame> frames;
     if (!opened) {
       ADD_FAILURE() << "instantiation failed";
@@ -162,7 +163,7 @@ class InertiaTiles : public testenv::PluginFixture {
 
   void check(const Case& c) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    const std::vector<Frame> whole = render(c, false), tiled = render(c, true);
+    const std::vector<Frame> whole = render(c, {"FX_NO_INERTIA_TILES"}), tiled = render(c, {});
     ASSERT_EQ(whole.size(), tiled.size());
     size_t worst = 0, split = 0;
     double movingShare = 0;
@@ -194,6 +195,18 @@ class InertiaTiles : public testenv::PluginFixture {
 
 TEST_F(InertiaTiles, TheDiscOnlyWhereTheFieldMovesGivesThePictureOfTheDiscEverywhere) {
   for (const Case& c : {Case{1280, 720, 30}, Case{720, 1280, 20}}) check(c);
+}
+
+// The stage that keeps the reference's bits (FX_FIELDS_EXACT) has no tiles:
+// its pictures are those of the disc at every pixel, byte for byte.
+TEST_F(InertiaTiles, TheBitKeepingStageTakesTheDiscAtEveryPixel) {
+  const Case c{1280, 720, 30};
+  const std::vector<Frame> exact = render(c, {"FX_FIELDS_EXACT"});
+  const std::vector<Frame> whole = render(c, {"FX_FIELDS_EXACT", "FX_NO_INERTIA_TILES"});
+  ASSERT_EQ(exact.size(), whole.size());
+  for (size_t f = 0; f < exact.size(); ++f)
+    EXPECT_TRUE(exact[f].picture == whole[f].picture)
+        << "frame " << f << ": under FX_FIELDS_EXACT the picture is not the disc's at every pixel (the tiles drawn)";
 }
 
 }  // namespace
