@@ -74,8 +74,10 @@ void FieldSet::release() {
   motion.release();
   phys.release();
   taps.release();
-  for (GLuint& framebuffer : maskFieldWithTaps_)
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer), framebuffer = 0;
+  for (GLuint& framebuffer : maskFieldWithTaps_) {
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    framebuffer = 0;
+  }
   gradients.Release();
   motionLapsed = false;
   size = fxframe::Size{};
