@@ -42,9 +42,10 @@ enum class Source {
 // Targets a pass writes; for a pair, the side that is not the newest.
 // Physics: both layers of that side (displacement at output location 0,
 // velocity at 1). Taps: both paired-taps layers (signal at 0, neighbour at 1).
+// MaskFieldWithTaps: the mask field's side at 0, the taps' layers at 1 and 2.
 enum class Target {
-  Mask, Blur, MaskField, Motion, Taps, Gradients, Physics, InertiaPre, Stab, Reveal, RevealChanges, InertiaBlocks,
-  InertiaTiles
+  Mask, Blur, MaskField, MaskFieldWithTaps, Motion, Taps, Gradients, Physics, InertiaPre, Stab, Reveal, RevealChanges,
+  InertiaBlocks, InertiaTiles
 };
 
 constexpr size_t kMaxPassInputs = 6;
@@ -67,8 +68,9 @@ struct FieldPass {
 // Draws one pass if its program exists and it runs this frame; true when it drew.
 bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
-// The stage "fields": mask, blurs, mask stabiliser, motion, physics taps,
-// physics gradients, physics, inertia low-pass, inertia blocks and tiles.
+// The stage "fields": mask, blurs, mask stabiliser (writing the paired taps
+// too), motion, physics gradients, physics, inertia low-pass, inertia blocks
+// and tiles; the reference stage draws the physics taps in a pass of their own.
 void runFieldStage(FieldPrograms& programs, const ffglex::FFGLScreenQuad& quad, FieldFrame& frame);
 
 }  // namespace fxfields

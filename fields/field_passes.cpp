@@ -28,6 +28,14 @@ void physicsUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
 bool wholeFrame(const FieldFrame& f) { return !f.referenceStage && f.settings.maskMode > 1.5f; }
 bool personMask(const FieldFrame& f) { return !f.referenceStage && !(f.settings.maskMode > 1.5f); }
 bool referenceStage(const FieldFrame& f) { return f.referenceStage; }
+// The paired taps (made with their program) are written by the mask
+// stabiliser, but in the reference stage.
+bool stabiliserWritesTaps(const FieldFrame& f) { return !f.referenceStage && f.fields.taps.exists(); }
+
+void maskStabUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
+  p.Set("amin", f.settings.maskSmoothing);
+  p.Set("warm", f.fields.maskField.warm());
+}
 
 // The main pass draws the per-pixel inertia disc this frame.
 bool inertiaDiscDrawn(const FieldFrame& f) {
@@ -51,7 +59,10 @@ const FieldPass kFieldStage[] = {
        p.Set("maskMode", f.settings.maskMode);
        p.Set("lumaKey", f.settings.lumaKey);
      }},
-    // Under "Full Frame" the blurs of a coverage of 1 everywhere: their own program.
+    // Under "Full Frame" the blurs of a coverage of 1 everywhere: their own
+    // program. They stay passes of their own: each filtered read at a texel's
+    // centre moves its luminance by about an ulp towards a neighbour, and the
+    // physics is fed those very bits.
     {"mask blur across", Program::Blur, {{{"src", Source::Mask}}}, Target::Blur, false, personMask, blurAcross},
     {"mask blur across", Program::BlurWholeFrame, {{{"src", Source::Mask}}}, Target::Blur, false, wholeFrame,
      blurAcross},
@@ -69,12 +80,16 @@ const FieldPass kFieldStage[] = {
        p.Set("dir", 0.0f, 1.0f / float(f.settings.field.height));
        p.Set("passIndex", 1.0f);
      }},
+    // With paired taps the stabiliser writes them too, in the same draw;
+    // the reference stage copies them in a pass of their own.
+    {"mask stabiliser", Program::MaskStabWithTaps,
+     {{{"curTex", Source::Mask},
+       {"prevTex", Source::MaskField},
+       {"physTex", Source::Displacement},
+       {"physVTex", Source::Velocity}}},
+     Target::MaskFieldWithTaps, true, stabiliserWritesTaps, maskStabUniforms},
     {"mask stabiliser", Program::MaskStab, {{{"curTex", Source::Mask}, {"prevTex", Source::MaskField}}},
-     Target::MaskField, true, nullptr,
-     [](ffglex::FFGLShader& p, const FieldFrame& f) {
-       p.Set("amin", f.settings.maskSmoothing);
-       p.Set("warm", f.fields.maskField.warm());
-     }},
+     Target::MaskField, true, [](const FieldFrame& f) { return !stabiliserWritesTaps(f); }, maskStabUniforms},
     {"motion", Program::Motion, {{{"inputTexture", Source::CurrentInput}, {"prevTex", Source::Motion}}},
      Target::Motion, true, [](const FieldFrame& f) { return f.settings.motionRead; },
      [](ffglex::FFGLShader& p, const FieldFrame& f) {
@@ -84,10 +99,12 @@ const FieldPass kFieldStage[] = {
        p.Set("warm", f.fields.motion.warm());
      }},
     // The values the physics pass samples together, paired in two textures
-    // (only when its program was made: see `pairedTaps`).
+    // (only when its program was made: see `pairedTaps`), when the mask
+    // stabiliser did not write them.
     {"physics taps", Program::PhysicsTaps,
      {{{"fieldTex", Source::MaskField}, {"physTex", Source::Displacement}, {"physVTex", Source::Velocity}}},
-     Target::Taps, false, nullptr, [](ffglex::FFGLShader&, const FieldFrame&) {}},
+     Target::Taps, false, [](const FieldFrame& f) { return !stabiliserWritesTaps(f); },
+     [](ffglex::FFGLShader&, const FieldFrame&) {}},
     // The flow window's differences, once per texel (only when its program
     // was made: not in the reference stage).
     {"physics gradients", Program::PhysicsGradients,
@@ -144,7 +161,8 @@ GLuint textureOf(Source source, const FieldFrame& f) {
 ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
   switch (target) {
     case Target::Physics:
-    case Target::Taps: break;
+    case Target::Taps:
+    case Target::MaskFieldWithTaps: break;
     case Target::Mask: return f.fields.mask;
     case Target::Blur: return f.fields.blur;
     case Target::MaskField: return f.fields.maskField.next();
@@ -162,7 +180,8 @@ ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
 
 PingPong* pairOf(Target target, FieldFrame& f) {
   switch (target) {
-    case Target::MaskField: return &f.fields.maskField;
+    case Target::MaskField:
+    case Target::MaskFieldWithTaps: return &f.fields.maskField;
     case Target::Motion: return &f.fields.motion;
     case Target::Physics: return &f.fields.phys;
     case Target::Stab: return &f.stab.stab;
@@ -193,6 +212,8 @@ bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLS
     fxpass::run(frame.fields.phys.nextLayers(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else if (pass.target == Target::Taps)
     fxpass::run(frame.fields.taps.targets(), programs[pass.program], quad, inputs.data(), count, uniforms);
+  else if (pass.target == Target::MaskFieldWithTaps)
+    fxpass::run(frame.fields.nextMaskFieldWithTaps(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else
     fxpass::run(targetOf(pass.target, frame), programs[pass.program], quad, inputs.data(), count, uniforms);
   if (pass.flips)

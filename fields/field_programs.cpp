@@ -30,6 +30,9 @@ constexpr SourceRow kSources[] = {
     {Program::Physics, &FXProgramTexts::physics, Made::AtInit, "physics"},
     {Program::Stab, &FXProgramTexts::stab, Made::AtInit, "input stabiliser"},
     {Program::MaskStab, &FXProgramTexts::maskStab, Made::AtInit, "mask stabiliser"},
+    // With paired taps: the mask stabiliser writing them too (the physics taps pass not drawn).
+    {Program::MaskStabWithTaps, &FXProgramTexts::maskStab, Made::WithPairedTaps, "mask stabiliser with paired taps",
+     "MASK_STAB_TAPS"},
     {Program::InertiaPre, &FXProgramTexts::inertiaPre, Made::WithGenericInertia, "inertia low-pass"},
     {Program::Reveal, &FXProgramTexts::reveal, Made::OnFirstNeed, "reveal"},
     {Program::RevealChanges, &FXProgramTexts::revealChanges, Made::OnFirstNeed, "reveal changes"},

@@ -13,8 +13,8 @@
 namespace fxfields {
 
 enum class Program {
-  Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, PhysicsGradients, Physics, Stab, MaskStab, InertiaPre, Reveal,
-  RevealChanges, InertiaBlocks, InertiaTiles, Count
+  Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, PhysicsGradients, Physics, Stab, MaskStab, MaskStabWithTaps,
+  InertiaPre, Reveal, RevealChanges, InertiaBlocks, InertiaTiles, Count
 };
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 

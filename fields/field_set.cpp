@@ -10,7 +10,23 @@ int blocks(int texels) { return (texels + fxframe::kInertiaBlock - 1) / fxframe:
 bool FieldSet::whole(const fxframe::Size& s, const fxframe::Config& config) const {
   return size.width == s.width && size.height == s.height && mask.Exists() && blur.Exists() && maskField.exists() &&
          (!config.motionFields || motion.exists()) && phys.exists() && (!config.genericInertia || (inertiaPre.Exists() && inertiaTiles.Exists())) &&
-         (!config.pairedTaps || taps.exists()) && (!config.gradientWindow || gradients.Exists());
+         (!config.pairedTaps || (taps.exists() && maskFieldWithTaps_[0] && maskFieldWithTaps_[1])) &&
+         (!config.gradientWindow || gradients.Exists());
+}
+
+bool FieldSet::createMaskFieldWithTaps() {
+  for (int s = 0; s < 2; ++s) {
+    const ffglex::FFGLFBO* targets[] = {&maskField.side(s), &taps.layer(kSignalTaps), &taps.layer(kNeighbourTaps)};
+    maskFieldWithTaps_[s] = framebufferOfLayers(targets, 3);
+    if (!maskFieldWithTaps_[s]) return false;
+  }
+  return true;
+}
+
+fxpass::ColourTargets FieldSet::nextMaskFieldWithTaps() const {
+  const ffglex::FFGLFBO& side = maskField.newest();
+  return fxpass::ColourTargets{maskFieldWithTaps_[1 - maskField.index], 3,
+                               fxpass::Viewport{0, 0, side.GetWidth(), side.GetHeight()}};
 }
 
 FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config& config) {
@@ -31,7 +47,7 @@ FieldSet::Status FieldSet::ensure(const fxframe::Size& s, const fxframe::Config&
   // Velocity and displacement start at rest.
   ok = ok && phys.create(w, h, kFieldFormat, true) &&
        (!config.genericInertia || inertiaPre.Create(w, h, kFieldFormat)) &&
-       (!config.pairedTaps || taps.create(w, h, kFieldFormat)) &&
+       (!config.pairedTaps || (taps.create(w, h, kFieldFormat) && createMaskFieldWithTaps())) &&
        (!config.gradientWindow ||
         gradients.Create(w + 2 * kGradientBorder, h + 2 * kGradientBorder, GL_RGBA32F)) &&
        (!config.genericInertia || (inertiaBlocks.Create(blocks(w), blocks(h), GL_R8) &&
@@ -61,6 +77,10 @@ void FieldSet::release() {
   motion.release();
   phys.release();
   taps.release();
+  for (GLuint& framebuffer : maskFieldWithTaps_) {
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    framebuffer = 0;
+  }
   gradients.Release();
   inertiaBlocks.Release();
   inertiaTiles.Release();

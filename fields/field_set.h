@@ -32,6 +32,10 @@ class FieldSet {
   static constexpr int kDisplacement = 0, kVelocity = 1;
   ColourLayers taps{2};       // with paired taps: layer 0 signal, layer 1 neighbour
   static constexpr int kSignalTaps = 0, kNeighbourTaps = 1;
+  // With paired taps: the mask field's side that is not the newest at
+  // attachment 0 and the taps' layers at 1 and 2, for the mask stabiliser
+  // that writes both in one draw.
+  fxpass::ColourTargets nextMaskFieldWithTaps() const;
   // With the gradient window: the signal's differences, 32-bit floats, the
   // field with a border of kGradientBorder texels on every side.
   ffglex::FFGLFBO gradients;
@@ -45,6 +49,9 @@ class FieldSet {
 
  private:
   bool whole(const fxframe::Size& size, const fxframe::Config& config) const;
+  bool createMaskFieldWithTaps();
+
+  GLuint maskFieldWithTaps_[2] = {0, 0};  // per side of the mask field
 };
 
 }  // namespace fxfields

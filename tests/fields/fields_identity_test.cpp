@@ -1,5 +1,6 @@
 // The analysis passes' fast paths that keep bits (the blurs' "Full Frame"
-// shortcut) give the very bits of their reference texts, which
+// shortcut, the mask stabiliser writing the physics pass's paired taps in its
+// own draw) give the very bits of their reference texts and passes, which
 // FX_FIELDS_REFERENCE at instantiation makes the plugin draw. Both runs set
 // FX_FIELDS_EXACT, which leaves out the fast paths that reorder the sums
 // within a budget (their own test: fields_accuracy_test). The built plugin, driven through plugMain by the headless host,
@@ -8,9 +9,11 @@
 // after every frame each texture the instance holds is read back as stored
 // and compared with its counterpart (made in the same order, so the same
 // name), byte for byte, and the pictures too. Across the settings that switch
-// passes on and off: the defaults, a person scope with motion reveal (input
-// stabiliser and reveal history), inertia 2, the luma key, and an output above
-// 4 Mpx (the inertia low-pass).
+// passes on and off: the defaults and "Full Frame" at an odd size, a person
+// scope on its own and with motion reveal (input stabiliser and reveal
+// history), inertia 2, the luma key, and an output above 4 Mpx (the inertia
+// low-pass). A difference names the case, the frame, the texture and the
+// channels of its first differing texel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,8 +105,23 @@ std::string firstDifference(const Stored& a, const Stored& b) {
     if (std::memcmp(&a.bytes[i], &b.bytes[i], texel) != 0) {
       if (count++ == 0) at = i / texel;
     }
+  // The channels that differ there, each as stored in the reference and as drawn.
+  std::string channels;
+  const size_t size = texel / 4;
+  for (size_t c = 0; c < 4; ++c) {
+    const uint8_t* x = &a.bytes[at * texel + c * size];
+    const uint8_t* y = &b.bytes[at * texel + c * size];
+    if (std::memcmp(x, y, size) == 0) continue;
+    auto hex = [size](const uint8_t* v) {
+      std::string h;
+      for (size_t k = size; k-- > 0;) h += "0123456789abcdef"[v[k] >> 4], h += "0123456789abcdef"[v[k] & 15];
+      return h;
+    };
+    channels += std::string(channels.empty() ? "" : ", ") + "rgba"[c] + " 0x" + hex(x) + " in the reference, 0x" +
+                hex(y) + " as drawn";
+  }
   return what + ": " + std::to_string(count) + " texels differ, the first at (" + std::to_string(at % size_t(a.width)) +
-         ", " + std::to_string(at / size_t(a.width)) + ")";
+         ", " + std::to_string(at / size_t(a.width)) + "): " + channels;
 }
 
 // Under the sanitizers (scripts/test-sanitized.sh) the output above 4 Mpx is
@@ -161,6 +179,8 @@ TEST_F(FieldsIdentity, EveryFieldAndPictureIsThatOfTheReferenceTexts) {
       // The field is 480 wide whatever the output: small outputs keep the
       // main pass cheap; 4:3 makes it 480x360, 157x119 makes it 480x364.
       {"defaults, 4:3", 160, 120, 5, {}},
+      {"Full Frame with motion reveal, odd size", 157, 119, 5, {{"Scope", 0.0f}, {"Motion_Mode", 1.0f}}},
+      {"Person scope, 16:9", 320, 180, 4, {{"Scope", 1.0f}}},
       {"Person scope and motion reveal, odd size", 157, 119, 5, {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}}},
       {"Inertia 2, Person scope", 157, 119, 5, {{"Inertia", 2.0f}, {"Scope", 1.0f}}},
       {"luma key, Person scope", 160, 120, 4, {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Luma_Key", 0.3f}}},
