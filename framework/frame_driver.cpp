@@ -174,7 +174,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   fxfields::FieldFrame frame{s, fields, stabilisation, input.Handle, input.Handle};
   if (fxperf::passTimesMode() == fxperf::PassTimesMode::Cpu) frame.passBegins = fxperf::beginPassPart;
   frame.referenceStage = referenceFields;
-  frame.countedChanges = countedChanges;
+  frame.changedPositions = changedPositions;
 
   beginPassTiming(fxperf::kStab);
   fxfields::runStabilisationStage(input, fieldPrograms, programTexts, quad, frame);

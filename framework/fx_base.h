@@ -119,9 +119,10 @@ class FXBase : public ffglqs::Effect {
   bool gradientWindow = false;
   // Only the bit-keeping fast paths (FX_FIELDS_EXACT at instantiation).
   bool exactFields = false;
-  // The reveal history adds the reveal changes pass's counts: decided in Init
-  // (not in the reference stage, nor with FX_FIELDS_EXACT).
-  bool countedChanges = false;
+  // The input stabiliser makes the reveal's changed test and the reveal
+  // history counts its results: decided in Init (not in the reference stage,
+  // nor with FX_FIELDS_EXACT).
+  bool changedPositions = false;
   // The analysis passes draw their reference texts and stage (FX_FIELDS_REFERENCE
   // at instantiation): for comparisons and measurements.
   bool referenceFields = false;
@@ -144,7 +145,7 @@ class FXBase : public ffglqs::Effect {
 
   fxframe::Config config() const {
     return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion, pairedTaps,
-                           gradientWindow};
+                           gradientWindow, !referenceFields};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

@@ -14,7 +14,6 @@ FXProgramTexts defaultProgramTexts() {
   t.maskStab = shader_text::mask_stab;
   t.inertiaPre = shader_text::inertia_pre;
   t.reveal = shader_text::reveal;
-  t.revealChanges = shader_text::reveal_changes;
   t.blit = shader_text::blit;
   return t;
 }
@@ -22,7 +21,6 @@ FXProgramTexts defaultProgramTexts() {
 FXProgramTexts referenceFieldTexts(FXProgramTexts t) {
   t.blur = shader_text::reference_mask_blur;
   t.physicsGradients = nullptr;  // the physics window reads the signal at every tap
-  t.revealChanges = nullptr;     // the reveal history tests every position itself
   // the other analysis texts are their own reference
   return t;
 }

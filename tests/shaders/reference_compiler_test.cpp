@@ -102,7 +102,8 @@ TEST(ReferenceCompiler, TheListingHoldsEveryFamilyOfPrograms) {
                            "mask blur", "mask blur, whole frame", "motion", "physics taps", "physics", "physics with paired taps",
                            "physics gradients", "physics with gradient window",
                            "physics with paired taps and gradient window", "input stabiliser", "mask stabiliser",
-                           "inertia low-pass", "reveal", "reveal changes", "reveal with counted changes", "debris simulation",
+                           "input stabiliser, fetched", "input stabiliser with changes", "input stabiliser with changes, fetched",
+                           "inertia low-pass", "reveal", "reveal with changed positions", "debris simulation",
                            "debris atlas", "debris piece values", "debris bins", "debris composite", "blit"})
     EXPECT_EQ(named(name), 1) << name;
   std::set<std::string> fragments;
