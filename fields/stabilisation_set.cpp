@@ -3,7 +3,7 @@
 namespace fxfields {
 
 bool StabilisationSet::createChanges() {
-  if (!changes.Create(width, height, GL_R8)) return false;
+  if (!changes.Create(width, height, GL_RGBA8)) return false;
   for (int s = 0; s < 2; ++s) {
     const ffglex::FFGLFBO* layers[2] = {&stab.side(s), &changes};
     stabWithChanges[s] = framebufferOfLayers(layers, 2);

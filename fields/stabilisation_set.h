@@ -10,8 +10,9 @@ namespace fxfields {
 struct StabilisationSet {
   PingPong stab, reveal;
   // With changed positions: the reveal's changed test at each pixel, this
-  // frame (R8), and for each side of `stab` a framebuffer holding that side
-  // at attachment 0 and `changes` at 1, so the stabiliser writes both.
+  // frame (RGBA8: llvmpipe fetches an R8 texel more slowly than an RGBA8
+  // one), and for each side of `stab` a framebuffer holding that side at
+  // attachment 0 and `changes` at 1, so the stabiliser writes both.
   ffglex::FFGLFBO changes;
   GLuint stabWithChanges[2] = {0, 0};
   int32_t width = 0, height = 0;

@@ -31,22 +31,10 @@ void main()
 	float n = 0.0;
 #ifdef REVEAL_CHANGED_POSITIONS
 	ivec2 p = ivec2(gl_FragCoord.xy);
-#ifdef REVEAL_FILTERED_COUNT
-	// Four filtered reads, each at the corner or edge between the texels it
-	// averages (clamp-to-edge clamps at the picture's edge as the positions
-	// are clamped): a block of 2 x 2, two pairs and one texel.
-	vec2 px = 1.0 / vec2(textureSize(changesTex, 0));
-	vec2 f = gl_FragCoord.xy;
-	n = floor(4.0 * texture(changesTex, (f - 0.5) * px).r + 0.5) +
-	    floor(2.0 * texture(changesTex, (f + vec2(1.0, -0.5)) * px).r + 0.5) +
-	    floor(2.0 * texture(changesTex, (f + vec2(-0.5, 1.0)) * px).r + 0.5) +
-	    floor(texture(changesTex, (f + 1.0) * px).r + 0.5);
-#else
 	ivec2 last = textureSize(changesTex, 0) - 1;
 	for (int j = -1; j <= 1; ++j)
 		for (int i = -1; i <= 1; ++i)
 			n += texelFetch(changesTex, clamp(p + ivec2(i, j), ivec2(0), last), 0).r;
-#endif
 #else
 	for (int j = -1; j <= 1; ++j)
 	{

@@ -71,12 +71,11 @@ GLuint uploadFloats(int w, int h, const std::vector<float>& rgba) {
   return t;
 }
 
-// A target's bytes: `channels` 4 (RGBA8) or 1 (R8).
-Bytes readBytes(const ffglex::FFGLFBO& target, int channels) {
-  Bytes out(size_t(target.GetWidth()) * size_t(target.GetHeight()) * size_t(channels));
+// An RGBA8 target's bytes.
+Bytes readBytes(const ffglex::FFGLFBO& target) {
+  Bytes out(size_t(target.GetWidth()) * size_t(target.GetHeight()) * 4);
   glBindTexture(GL_TEXTURE_2D, target.GetTextureID());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, channels == 4 ? GL_RGBA : GL_RED, GL_UNSIGNED_BYTE, out.data());
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return out;
 }
@@ -93,13 +92,13 @@ bool changedAt(const uint8_t* a, const uint8_t* b, float thr, float* margin) {
   return change >= thr;
 }
 
-// The stabiliser with its changed test drawn into an RGBA8 picture and an R8
-// changes target at once.
+// The stabiliser with its changed test drawn into an RGBA8 picture and an
+// RGBA8 changes target at once, as the stage makes them.
 struct StabiliserDraw {
   ffglex::FFGLFBO picture, changes;
   GLuint both = 0;
   bool make(int w, int h) {
-    if (!picture.Create(w, h, GL_RGBA8) || !changes.Create(w, h, GL_R8)) return false;
+    if (!picture.Create(w, h, GL_RGBA8) || !changes.Create(w, h, GL_RGBA8)) return false;
     const ffglex::FFGLFBO* layers[2] = {&picture, &changes};
     both = fxfields::framebufferOfLayers(layers, 2);
     return both != 0;
@@ -183,13 +182,13 @@ TEST_F(StabChanges, TheChangedTestSeesThePictureAsTheTargetStoresIt) {
       const GLuint input = uploadFloats(kW, 1, values);
       target.draw(program, quad_, input, black, half, 1.0f, 1.0f);
       glDeleteTextures(1, &input);
-      const Bytes picture = readBytes(target.picture, 4), changed = readBytes(target.changes, 1);
+      const Bytes picture = readBytes(target.picture), changed = readBytes(target.changes);
       for (int x = 0; x < kW; ++x) {
         const uint8_t stored = picture[size_t(x) * 4];
         ASSERT_TRUE(stored == k || stored == k + 1) << "value " << values[size_t(x) * 4] << " stored as " << int(stored);
-        ASSERT_EQ(changed[size_t(x)] == 255, stored == k + 1)
+        ASSERT_EQ(changed[size_t(x) * 4] == 255, stored == k + 1)
             << "value " << values[size_t(x) * 4] << ": stored as step " << int(stored) << ", but the changed test took it as step "
-            << (changed[size_t(x)] == 255 ? k + 1 : k);
+            << (changed[size_t(x) * 4] == 255 ? k + 1 : k);
         if (x == 6) (stored == k + 1 ? halvesUp : halvesDown)++;
       }
     }
@@ -227,7 +226,7 @@ TEST_F(StabChanges, TheChangedTestIsTheTestOfTheStoredPictures) {
     for (float thr : {0.03f, 0.085f, 0.14f}) {  // "Motion_Sens" 1, 0.5, 0
       SCOPED_TRACE("threshold " + std::to_string(thr));
       target.draw(program, quad_, input, last, thr, 0.3f, 1.0f);
-      const Bytes picture = readBytes(target.picture, 4), changed = readBytes(target.changes, 1);
+      const Bytes picture = readBytes(target.picture), changed = readBytes(target.changes);
       int ties = 0, count = 0, wrong = 0, firstWrong = -1;
       for (size_t i = 0; i < size_t(kW) * kH; ++i) {
         float margin = 0;
@@ -237,7 +236,7 @@ TEST_F(StabChanges, TheChangedTestIsTheTestOfTheStoredPictures) {
           continue;
         }
         count += expected;
-        if ((changed[i] == 255) != expected && wrong++ == 0) firstWrong = int(i);
+        if ((changed[i * 4] == 255) != expected && wrong++ == 0) firstWrong = int(i);
       }
       EXPECT_EQ(wrong, 0) << "texels whose changed test is not the stored pictures' (the first at (" << firstWrong % kW
                           << ", " << firstWrong / kW << "))";
@@ -289,14 +288,14 @@ TEST_F(StabChanges, FetchedTexelsAreTheFilteredReadsAtEverySize) {
       ASSERT_TRUE(a.make(s.w, s.h) && b.make(s.w, s.h));
       a.draw(filteredProgram, quad_, input, last, 0.085f, 0.3f, 1.0f);
       b.draw(fetchedProgram, quad_, input, last, 0.085f, 0.3f, 1.0f);
-      const Bytes pa = readBytes(a.picture, 4), pb = readBytes(b.picture, 4);
-      const Bytes ca = readBytes(a.changes, 1), cb = readBytes(b.changes, 1);
+      const Bytes pa = readBytes(a.picture), pb = readBytes(b.picture);
+      const Bytes ca = readBytes(a.changes), cb = readBytes(b.changes);
       glDeleteTextures(1, &input);
       glDeleteTextures(1, &last);
       if (pa != pb || (changes && ca != cb)) {
         size_t at = 0;
         while (at < pa.size() / 4 && pa[at * 4] == pb[at * 4] && pa[at * 4 + 1] == pb[at * 4 + 1] &&
-               pa[at * 4 + 2] == pb[at * 4 + 2] && pa[at * 4 + 3] == pb[at * 4 + 3] && (!changes || ca[at] == cb[at]))
+               pa[at * 4 + 2] == pb[at * 4 + 2] && pa[at * 4 + 3] == pb[at * 4 + 3] && (!changes || ca[at * 4] == cb[at * 4]))
           ++at;
         if (differing++ == 0)
           first = std::to_string(s.w) + "x" + std::to_string(s.h) + " at (" + std::to_string(at % size_t(s.w)) + ", " +
@@ -336,7 +335,7 @@ TEST_F(StabChanges, TheRevealCountsTheNineChangedPositionsAroundEachPixel) {
     p.Set("decay", decay);
     p.Set("warm", 1.0f);
   });
-  const Bytes got = readBytes(out, 4);
+  const Bytes got = readBytes(out);
   out.Release();
   glDeleteTextures(1, &changesTex);
   glDeleteTextures(1, &histTex);
