@@ -29,6 +29,7 @@
 #include "sdk/gl_loader.h"
 #include "shader_texts.h"
 #include "tests/support/gl_program.h"
+#include "tests/support/gl_texture.h"
 #include "tests/support/gl_test_env.h"
 
 namespace {
@@ -41,34 +42,9 @@ std::string withDefines(const char* text, std::initializer_list<const char*> nam
   return t;
 }
 
-// An RGBA8 texture as the host's input and the stabiliser's targets are,
-// linear and clamped, rows from the bottom.
-GLuint upload8(int w, int h, const Bytes& rgba) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return t;
-}
-
-// RGBA floats, for a picture whose exact values the test chooses.
+GLuint upload8(int w, int h, const Bytes& rgba) { return testsupport::uploadByteTexture(w, h, rgba.data()); }
 GLuint uploadFloats(int w, int h, const std::vector<float>& rgba) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return t;
+  return testsupport::uploadFloatTexture(w, h, rgba.data());
 }
 
 // An RGBA8 target's bytes.
