@@ -26,9 +26,10 @@ struct FieldFrame {
   // The stage as drawn before its fast paths (FX_FIELDS_REFERENCE, with the
   // reference texts): every pass on its full program.
   bool referenceStage = false;
-  // The reveal history adds the reveal changes pass's counts (not in the
-  // reference stage, nor with FX_FIELDS_EXACT).
-  bool countedChanges = false;
+  // The input stabiliser makes the reveal's changed test at each pixel and
+  // the reveal history counts the results (not in the reference stage, nor
+  // with FX_FIELDS_EXACT).
+  bool changedPositions = false;
   // Field blocks around its own that a block of the main pass's pixels can
   // read with its inertia disc.
   fxframe::TileReach inertiaReach{};
@@ -37,14 +38,15 @@ struct FieldFrame {
 // Textures a pass reads; for a pair, its newest side (StabOlder: the other).
 enum class Source {
   HostInput, CurrentInput, Mask, Blur, MaskField, Motion, Displacement, Velocity, SignalTaps, NeighbourTaps,
-  Gradients, Stab, StabOlder, Reveal, RevealChanges, InertiaBlocks
+  Gradients, Stab, StabOlder, Reveal, Changes, InertiaBlocks
 };
 // Targets a pass writes; for a pair, the side that is not the newest.
 // Physics: both layers of that side (displacement at output location 0,
 // velocity at 1). Taps: both paired-taps layers (signal at 0, neighbour at 1).
 // MaskFieldWithTaps: the mask field's side at 0, the taps' layers at 1 and 2.
+// StabWithChanges: the stabilised picture's side at 0, the changed test at 1.
 enum class Target {
-  Mask, Blur, MaskField, MaskFieldWithTaps, Motion, Taps, Gradients, Physics, InertiaPre, Stab, Reveal, RevealChanges,
+  Mask, Blur, MaskField, MaskFieldWithTaps, Motion, Taps, Gradients, Physics, InertiaPre, Stab, StabWithChanges, Reveal,
   InertiaBlocks, InertiaTiles
 };
 

@@ -151,18 +151,20 @@ GLuint textureOf(Source source, const FieldFrame& f) {
     case Source::Stab: return f.stab.stab.newest().GetTextureID();
     case Source::StabOlder: return f.stab.stab.older().GetTextureID();
     case Source::Reveal: return f.stab.reveal.newest().GetTextureID();
-    case Source::RevealChanges: return f.stab.changes.GetTextureID();
+    case Source::Changes: return f.stab.changes.GetTextureID();
     case Source::InertiaBlocks: return f.fields.inertiaBlocks.GetTextureID();
   }
   return 0;
 }
 
-// A target of one texture (every target but the physics pair's and the taps' layers).
+// A target of one texture (every target but the physics pair's, the taps'
+// layers and the stabiliser's with its changes).
 ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
   switch (target) {
     case Target::Physics:
     case Target::Taps:
     case Target::MaskFieldWithTaps: break;
+    case Target::StabWithChanges: break;
     case Target::Mask: return f.fields.mask;
     case Target::Blur: return f.fields.blur;
     case Target::MaskField: return f.fields.maskField.next();
@@ -171,7 +173,6 @@ ffglex::FFGLFBO& targetOf(Target target, FieldFrame& f) {
     case Target::Gradients: return f.fields.gradients;
     case Target::Stab: return f.stab.stab.next();
     case Target::Reveal: return f.stab.reveal.next();
-    case Target::RevealChanges: return f.stab.changes;
     case Target::InertiaBlocks: return f.fields.inertiaBlocks;
     case Target::InertiaTiles: return f.fields.inertiaTiles;
   }
@@ -184,13 +185,13 @@ PingPong* pairOf(Target target, FieldFrame& f) {
     case Target::MaskFieldWithTaps: return &f.fields.maskField;
     case Target::Motion: return &f.fields.motion;
     case Target::Physics: return &f.fields.phys;
-    case Target::Stab: return &f.stab.stab;
+    case Target::Stab:
+    case Target::StabWithChanges: return &f.stab.stab;
     case Target::Reveal: return &f.stab.reveal;
     case Target::Mask:
     case Target::Blur:
     case Target::Taps:
     case Target::Gradients:
-    case Target::RevealChanges:
     case Target::InertiaBlocks:
     case Target::InertiaTiles:
     case Target::InertiaPre: return nullptr;
@@ -214,6 +215,8 @@ bool runPass(const FieldPass& pass, FieldPrograms& programs, const ffglex::FFGLS
     fxpass::run(frame.fields.taps.targets(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else if (pass.target == Target::MaskFieldWithTaps)
     fxpass::run(frame.fields.nextMaskFieldWithTaps(), programs[pass.program], quad, inputs.data(), count, uniforms);
+  else if (pass.target == Target::StabWithChanges)
+    fxpass::run(frame.stab.nextWithChanges(), programs[pass.program], quad, inputs.data(), count, uniforms);
   else
     fxpass::run(targetOf(pass.target, frame), programs[pass.program], quad, inputs.data(), count, uniforms);
   if (pass.flips)

@@ -7,7 +7,8 @@ namespace fxfields {
 namespace {
 
 enum class Made {
-  AtInit, WithMotionFields, WithPairedTaps, WithGradientWindow, WithGenericInertia, WithInertiaTiles, OnFirstNeed
+  AtInit, WithMotionFields, WithPairedTaps, WithGradientWindow, WithGenericInertia, WithStabFetches, WithInertiaTiles,
+  OnFirstNeed
 };
 
 struct SourceRow {
@@ -15,8 +16,16 @@ struct SourceRow {
   const char* FXProgramTexts::*text;
   Made made;
   const char* name;
-  const char* define = nullptr;  // defined after the text's #version line
+  const char* define = nullptr;   // defined after the text's #version line
+  const char* define2 = nullptr;  // and this one too
 };
+
+std::string definedText(const SourceRow& row, const char* text) {
+  std::string defined = text;
+  if (row.define2) defined = withDefine(defined.c_str(), row.define2);
+  if (row.define) defined = withDefine(defined.c_str(), row.define);
+  return defined;
+}
 
 // Initialisation compiles in this order.
 constexpr SourceRow kSources[] = {
@@ -29,13 +38,18 @@ constexpr SourceRow kSources[] = {
     {Program::PhysicsGradients, &FXProgramTexts::physicsGradients, Made::WithGradientWindow, "physics gradients"},
     {Program::Physics, &FXProgramTexts::physics, Made::AtInit, "physics"},
     {Program::Stab, &FXProgramTexts::stab, Made::AtInit, "input stabiliser"},
+    // Where the input texture is the stabiliser's size: its texels fetched.
+    {Program::StabFetched, &FXProgramTexts::stab, Made::WithStabFetches, "input stabiliser, fetched", kStabFetches},
     {Program::MaskStab, &FXProgramTexts::maskStab, Made::AtInit, "mask stabiliser"},
     // With paired taps: the mask stabiliser writing them too (the physics taps pass not drawn).
     {Program::MaskStabWithTaps, &FXProgramTexts::maskStab, Made::WithPairedTaps, "mask stabiliser with paired taps",
      "MASK_STAB_TAPS"},
     {Program::InertiaPre, &FXProgramTexts::inertiaPre, Made::WithGenericInertia, "inertia low-pass"},
     {Program::Reveal, &FXProgramTexts::reveal, Made::OnFirstNeed, "reveal"},
-    {Program::RevealChanges, &FXProgramTexts::revealChanges, Made::OnFirstNeed, "reveal changes"},
+    // The stabiliser that also makes the reveal's changed test.
+    {Program::StabChanges, &FXProgramTexts::stab, Made::OnFirstNeed, "input stabiliser with changes", kStabChanges},
+    {Program::StabFetchedChanges, &FXProgramTexts::stab, Made::OnFirstNeed, "input stabiliser with changes, fetched",
+     kStabChanges, kStabFetches},
     {Program::InertiaBlocks, &FXProgramTexts::inertiaTiles, Made::WithInertiaTiles, "inertia blocks"},
     {Program::InertiaTiles, &FXProgramTexts::inertiaTiles, Made::WithInertiaTiles, "inertia tiles", "INERTIA_TILES_SPREAD"},
 };
@@ -47,6 +61,7 @@ bool madeAtInit(Made made, const fxframe::Config& config) {
     case Made::WithPairedTaps: return config.pairedTaps;
     case Made::WithGradientWindow: return config.gradientWindow;
     case Made::WithGenericInertia: return config.genericInertia;
+    case Made::WithStabFetches: return config.stabFetches;
     case Made::WithInertiaTiles: return config.inertiaTiles && config.genericInertia;
     case Made::OnFirstNeed: return false;
   }
@@ -66,7 +81,7 @@ ProgramSources fieldProgramSources(const FXProgramTexts& texts) {
   for (const SourceRow& s : kSources) {
     const char* text = texts.*s.text;
     if (!text) continue;
-    sources.push_back({s.name, shader_text::passthrough_vertex, s.define ? withDefine(text, s.define) : text});
+    sources.push_back({s.name, shader_text::passthrough_vertex, definedText(s, text)});
     if (s.program == Program::Physics) {
       sources.push_back({"physics with paired taps", shader_text::passthrough_vertex, physicsWithPairedTaps(text)});
       sources.push_back({"physics with gradient window", shader_text::passthrough_vertex, physicsFor(text, false, true)});
@@ -75,7 +90,7 @@ ProgramSources fieldProgramSources(const FXProgramTexts& texts) {
     }
     if (s.program == Program::Reveal)
       sources.push_back(
-          {"reveal with counted changes", shader_text::passthrough_vertex, withDefine(text, kRevealCountedChanges)});
+          {"reveal with changed positions", shader_text::passthrough_vertex, withDefine(text, kRevealChangedPositions)});
   }
   return sources;
 }
@@ -96,7 +111,7 @@ bool FieldPrograms::compileAtInit(const FXProgramTexts& texts, const fxframe::Co
     if (!text) continue;
     const std::string defined = s.program == Program::Physics
                                     ? physicsFor(text, config.pairedTaps, config.gradientWindow)
-                                    : (s.define ? withDefine(text, s.define) : text);
+                                    : definedText(s, text);
     if (!programs_[index(s.program)].Compile(shader_text::passthrough_vertex, defined.c_str())) return false;
   }
   return true;
@@ -106,11 +121,12 @@ bool FieldPrograms::ensure(Program program, const FXProgramTexts& texts, const c
   ffglex::FFGLShader& shader = programs_[index(program)];
   if (shader.IsReady()) return true;
   bool& failed = failed_[index(program)];
-  const char* text = nullptr;
+  const SourceRow* row = nullptr;
   for (const SourceRow& s : kSources)
-    if (s.program == program) text = texts.*s.text;
+    if (s.program == program) row = &s;
+  const char* text = row ? texts.*row->text : nullptr;
   if (failed || !text) return false;
-  const std::string defined = define ? withDefine(text, define) : text;
+  const std::string defined = define ? withDefine(text, define) : definedText(*row, text);
   if (!shader.Compile(shader_text::passthrough_vertex, defined.c_str())) failed = true;
   return shader.IsReady();
 }

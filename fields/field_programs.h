@@ -13,8 +13,8 @@
 namespace fxfields {
 
 enum class Program {
-  Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, PhysicsGradients, Physics, Stab, MaskStab, MaskStabWithTaps,
-  InertiaPre, Reveal, RevealChanges, InertiaBlocks, InertiaTiles, Count
+  Mask, Blur, BlurWholeFrame, Motion, PhysicsTaps, PhysicsGradients, Physics, Stab, StabFetched, MaskStab,
+  MaskStabWithTaps, InertiaPre, Reveal, StabChanges, StabFetchedChanges, InertiaBlocks, InertiaTiles, Count
 };
 constexpr size_t kProgramCount = static_cast<size_t>(Program::Count);
 
@@ -32,8 +32,12 @@ ProgramSources fieldProgramSources(const FXProgramTexts& texts);
 // `text` with `#define NAME` after its #version line.
 std::string withDefine(const char* text, const char* name);
 
-// The reveal history's define when it adds the reveal changes pass's counts.
-constexpr const char* kRevealCountedChanges = "REVEAL_COUNTED_CHANGES";
+// The reveal history's define when it counts the input stabiliser's changed
+// test, and the stabiliser's when it makes that test.
+constexpr const char* kRevealChangedPositions = "REVEAL_CHANGED_POSITIONS";
+constexpr const char* kStabChanges = "STAB_CHANGES";
+// The stabiliser's define when its target is the input texture's size.
+constexpr const char* kStabFetches = "STAB_FETCHES";
 
 class FieldPrograms {
  public:
@@ -42,8 +46,8 @@ class FieldPrograms {
   // this build does not have: it is skipped and its pass never runs. With
   // `pairedTaps` the physics program is the one that reads them.
   bool compileAtInit(const FXProgramTexts& texts, const fxframe::Config& config);
-  // A program made on first need (with `define` after the #version line when
-  // not null): true once it exists.
+  // A program made on first need (with `define`, else its row's defines,
+  // after the #version line): true once it exists.
   bool ensure(Program program, const FXProgramTexts& texts, const char* define = nullptr);
   void release();
 

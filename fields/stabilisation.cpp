@@ -1,32 +1,38 @@
 #include "fields/stabilisation.h"
 
 #include <algorithm>
+#include <array>
 
 namespace fxfields {
 
 namespace {
 
-const FieldPass kInputStabiliser = {
-    "input stabiliser", Program::Stab, {{{"inputTexture", Source::HostInput}, {"prevTex", Source::Stab}}},
-    Target::Stab, true, nullptr,
-    [](ffglex::FFGLShader& p, const FieldFrame& f) {
-      p.Set("amin", f.settings.stabBlend);
-      p.Set("warm", f.stab.stab.warm());
-    }};
+void stabiliserUniforms(ffglex::FFGLShader& p, const FieldFrame& f) {
+  p.Set("amin", f.settings.stabBlend);
+  p.Set("warm", f.stab.stab.warm());
+  p.Set("thr", f.settings.revealThreshold);  // with the changed test
+}
 
-// Both run after the stabiliser has flipped: the newest side is this frame's
+constexpr std::array<PassInput, kMaxPassInputs> kStabiliserInputs = {
+    {{"inputTexture", Source::HostInput}, {"prevTex", Source::Stab}}};
+
+// [with the reveal's changed test][fetched where the input is the target's size]
+const FieldPass kInputStabiliser[2][2] = {
+    {{"input stabiliser", Program::Stab, kStabiliserInputs, Target::Stab, true, nullptr, stabiliserUniforms},
+     {"input stabiliser", Program::StabFetched, kStabiliserInputs, Target::Stab, true, nullptr, stabiliserUniforms}},
+    {{"input stabiliser", Program::StabChanges, kStabiliserInputs, Target::StabWithChanges, true, nullptr,
+      stabiliserUniforms},
+     {"input stabiliser", Program::StabFetchedChanges, kStabiliserInputs, Target::StabWithChanges, true, nullptr,
+      stabiliserUniforms}}};
+
+// Runs after the stabiliser has flipped: the newest side is this frame's
 // picture, the other the previous frame's.
-const FieldPass kRevealChanges = {
-    "reveal changes", Program::RevealChanges, {{{"curTex", Source::CurrentInput}, {"prevTex", Source::StabOlder}}},
-    Target::RevealChanges, false, nullptr,
-    [](ffglex::FFGLShader& p, const FieldFrame& f) { p.Set("thr", f.settings.revealThreshold); }};
-
 const FieldPass kRevealHistory = {
     "reveal history", Program::Reveal,
     {{{"curTex", Source::CurrentInput},
       {"prevTex", Source::StabOlder},
       {"histTex", Source::Reveal},
-      {"changesTex", Source::RevealChanges}}},
+      {"changesTex", Source::Changes}}},
     Target::Reveal, true, nullptr,
     [](ffglex::FFGLShader& p, const FieldFrame& f) {
       p.Set("texel", 1.0f / float(f.stab.width), 1.0f / float(f.stab.height));
@@ -59,7 +65,7 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
   if (sw != st.width || sh != st.height || !st.stab.side(0).Exists()) {
     st.stab.release();
     st.reveal.release();
-    st.changes.Release();
+    st.releaseChanges();
     // Cleared, so the first frames read zeros on every driver, not old memory.
     const bool made = st.stab.create(sw, sh, GL_RGBA8, true);
     st.width = sw;
@@ -70,21 +76,25 @@ void runStabilisationStage(const FFGLTextureStruct& input, FieldPrograms& progra
   // A pair whose second target failed earlier has no place to draw into.
   if (!st.stab.side(1).Exists()) return;
 
+  // The target is the input texture's size: its texels are fetched.
+  const bool fetched = programs.ready(Program::StabFetched) && uint32_t(sw) == input.HardwareWidth &&
+                       uint32_t(sh) == input.HardwareHeight;
+  const Program withChanges = fetched ? Program::StabFetchedChanges : Program::StabChanges;
   bool revealRuns = false;
-  const bool counted = frame.countedChanges;
-  if (s.motionActive && programs.ensure(Program::Reveal, texts, counted ? kRevealCountedChanges : nullptr) &&
-      (!counted || programs.ensure(Program::RevealChanges, texts))) {
+  const bool counted = frame.changedPositions;
+  if (s.motionActive && programs.ensure(Program::Reveal, texts, counted ? kRevealChangedPositions : nullptr) &&
+      (!counted || programs.ensure(withChanges, texts))) {
     if (!st.reveal.side(0).Exists()) {
       if (!st.reveal.create(sw, sh, GL_RGBA8, true)) st.reveal.release();
       st.reveal.warmup = 2;
     }
-    if (counted && !st.changes.Exists()) st.changes.Create(sw, sh, GL_RGBA8);
-    revealRuns = st.reveal.exists() && (!counted || st.changes.Exists());
+    if (counted && !st.changesExist() && !st.createChanges()) st.releaseChanges();
+    revealRuns = st.reveal.exists() && (!counted || st.changesExist());
     if (revealRuns && revealRestarts) st.reveal.clear();
   }
-  if (!runPass(kInputStabiliser, programs, quad, frame)) return;  // no stabiliser in this build
+  const FieldPass& stabiliser = kInputStabiliser[revealRuns && counted][fetched];
+  if (!runPass(stabiliser, programs, quad, frame)) return;  // no stabiliser in this build
   frame.currentInput = st.stab.newest().GetTextureID();
-  if (revealRuns && counted) runPass(kRevealChanges, programs, quad, frame);
   if (revealRuns) runPass(kRevealHistory, programs, quad, frame);
 }
 

@@ -178,7 +178,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameRecord) {
   fxfields::FieldFrame frame{s, fields, stabilisation, input.Handle, input.Handle};
   if (fxperf::passTimesMode() == fxperf::PassTimesMode::Cpu) frame.passBegins = fxperf::beginPassPart;
   frame.referenceStage = referenceFields;
-  frame.countedChanges = countedChanges;
+  frame.changedPositions = changedPositions;
   frame.inertiaReach = fxframe::inertiaTileReach(float(s.render.width), float(s.render.height), s.field);
 
   beginPassTiming(fxperf::kStab);

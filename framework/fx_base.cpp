@@ -34,7 +34,7 @@ FFResult FXBase::Init() {
   // those bits.
   exactFields = platform::envExists("FX_FIELDS_EXACT");
   gradientWindow = programTexts.physicsGradients != nullptr && !exactFields;
-  countedChanges = programTexts.revealChanges != nullptr && !exactFields;
+  changedPositions = !referenceFields && !exactFields;
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
   compileCellPass();
   // The debris programs are begun now, so turning the debris on compiles

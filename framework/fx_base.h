@@ -120,9 +120,10 @@ class FXBase : public ffglqs::Effect {
   bool inertiaTiles = false;
   // Only the bit-keeping fast paths (FX_FIELDS_EXACT at instantiation).
   bool exactFields = false;
-  // The reveal history adds the reveal changes pass's counts: decided in Init
-  // (not in the reference stage, nor with FX_FIELDS_EXACT).
-  bool countedChanges = false;
+  // The input stabiliser makes the reveal's changed test and the reveal
+  // history counts its results: decided in Init (not in the reference stage,
+  // nor with FX_FIELDS_EXACT).
+  bool changedPositions = false;
   // The analysis passes draw their reference texts and stage (FX_FIELDS_REFERENCE
   // at instantiation): for comparisons and measurements.
   bool referenceFields = false;
@@ -145,7 +146,7 @@ class FXBase : public ffglqs::Effect {
 
   fxframe::Config config() const {
     return fxframe::Config{motionFields, motionReveal, genericInertia, maxTextureSize, effectReadsMotion, pairedTaps,
-                           gradientWindow, inertiaTiles};
+                           gradientWindow, !referenceFields, inertiaTiles};
   }
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);

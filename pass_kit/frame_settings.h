@@ -22,6 +22,7 @@ struct Config {
   bool effectReadsMotion = false;  // the effect's own text samples the motion field
   bool pairedTaps = false;  // the physics pass reads its paired taps (one fetch for two)
   bool gradientWindow = false;  // the physics window reads the gradients pass's differences
+  bool stabFetches = false;  // the input stabiliser fetches its texels where the input is its size
   bool inertiaTiles = false;  // the main pass draws its inertia disc only where the field can move a pixel
 };
 

@@ -15,7 +15,6 @@ FXProgramTexts defaultProgramTexts() {
   t.inertiaPre = shader_text::inertia_pre;
   t.inertiaTiles = shader_text::inertia_tiles;
   t.reveal = shader_text::reveal;
-  t.revealChanges = shader_text::reveal_changes;
   t.blit = shader_text::blit;
   return t;
 }
@@ -23,7 +22,6 @@ FXProgramTexts defaultProgramTexts() {
 FXProgramTexts referenceFieldTexts(FXProgramTexts t) {
   t.blur = shader_text::reference_mask_blur;
   t.physicsGradients = nullptr;  // the physics window reads the signal at every tap
-  t.revealChanges = nullptr;     // the reveal history tests every position itself
   t.inertiaTiles = nullptr;      // the main pass draws its inertia disc at every pixel
   // the other analysis texts are their own reference
   return t;

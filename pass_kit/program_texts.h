@@ -15,7 +15,6 @@ struct FXProgramTexts {
   const char* inertiaPre = nullptr;
   const char* inertiaTiles = nullptr;  // where the inertia disc can move a pixel, by blocks
   const char* reveal = nullptr;
-  const char* revealChanges = nullptr;  // the reveal's changed test once per pixel, counted across
   const char* blit = nullptr;
 };
 
@@ -25,7 +24,8 @@ FXProgramTexts defaultProgramTexts();
 // The analysis passes' reference texts, before their fast paths, for
 // comparisons and measurements: the mask blur without its "Full Frame"
 // shortcut (the same bits at the earlier price); no gradients pass, so the
-// physics window takes its five reads per tap, and no reveal changes pass, so
-// the reveal history tests its nine positions itself (the fast paths' sums
-// differ from these by a few ulps, their counts at a rare pixel). The other texts are `texts`' own.
+// physics window takes its five reads per tap (the fast path's sums differ
+// from these by a few ulps). The other texts are `texts`' own; the reference
+// stage also leaves out the input stabiliser's changed test, so the reveal
+// history tests its nine positions itself.
 FXProgramTexts referenceFieldTexts(FXProgramTexts texts);

@@ -5,17 +5,17 @@
 // fades by `decay` and softens a little every frame.
 //   r = trail, g = raw motion of this frame, b = 0, a = 1.
 //
-// With REVEAL_COUNTED_CHANGES defined (unless the reference stage is drawn)
-// the changed test comes counted across from the reveal changes pass, and
-// this pass adds three counts down: the same count, from fetches at the
-// positions' texels where the text without it filters at their centres (on
+// With REVEAL_CHANGED_POSITIONS defined (unless the reference stage is
+// drawn) the changed test comes made once per pixel by the input stabiliser,
+// and this pass counts nine of its results: the same count, from the stored
+// pictures where the text without it filters at the positions' centres (on
 // llvmpipe a rare texel differs by a trace of its neighbour); the history's
 // five texels are fetched too.
 uniform sampler2D curTex;   // the picture just stabilised
 uniform sampler2D prevTex;  // the picture stabilised last frame
 uniform sampler2D histTex;  // last frame's history
-#ifdef REVEAL_COUNTED_CHANGES
-uniform sampler2D changesTex;  // changed positions counted across, / 3
+#ifdef REVEAL_CHANGED_POSITIONS
+uniform sampler2D changesTex;  // r: 1 where the pixel changed, else 0
 #endif
 uniform vec2 texel;         // one history texel in uv
 uniform float thr;          // change that counts
@@ -29,11 +29,12 @@ float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main()
 {
 	float n = 0.0;
-#ifdef REVEAL_COUNTED_CHANGES
+#ifdef REVEAL_CHANGED_POSITIONS
 	ivec2 p = ivec2(gl_FragCoord.xy);
 	ivec2 last = textureSize(changesTex, 0) - 1;
 	for (int j = -1; j <= 1; ++j)
-		n += floor(3.0 * texelFetch(changesTex, clamp(p + ivec2(0, j), ivec2(0), last), 0).r + 0.5);
+		for (int i = -1; i <= 1; ++i)
+			n += texelFetch(changesTex, clamp(p + ivec2(i, j), ivec2(0), last), 0).r;
 #else
 	for (int j = -1; j <= 1; ++j)
 	{
@@ -49,7 +50,7 @@ void main()
 #endif
 	float raw = smoothstep(2.5, 5.0, n) * warm;
 
-#ifdef REVEAL_COUNTED_CHANGES
+#ifdef REVEAL_CHANGED_POSITIONS
 	// The history's texels themselves: the reads below sit on texel centres.
 	ivec2 lastHist = textureSize(histTex, 0) - 1;
 	float hb = 0.5 * texelFetch(histTex, p, 0).r +

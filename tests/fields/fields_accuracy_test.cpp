@@ -16,7 +16,9 @@
 //     are printed;
 //   - with debris, the pieces alive on every frame within 1 of the reference.
 // The textures the fast paths do not reach (the mask field and the
-// stabilised input) stay byte-identical. The built plugin is driven through
+// stabilised input) stay byte-identical, and the changed test the input
+// stabiliser makes for the reveal is, at every texel of every frame not at a
+// tie, the test of the two stabilised pictures as stored. The built plugin is driven through
 // plugMain by the headless host with the demo scene's walking figure, a
 // person scope, motion reveal and "Inertia" 2, at 1280x720 and at 4:3, 60
 // frames (20 under the sanitizers).
@@ -125,9 +127,36 @@ std::vector<uint8_t> redOf(const testenv::LiveTexture& t) {
 // the mask field's pair, the motion pair, the physics pair's displacement
 // sides, its velocity sides, the inertia low-pass and the two paired-taps
 // layers; the picture-size 8-bit textures begin with the stabilised input's
-// pair and the reveal history's pair.
+// pair and the reveal history's pair, then (in the fast path) the input
+// stabiliser's changed test.
 constexpr size_t kMaskField = 2, kMotion = 4, kDisplacement = 6, kFieldTextures = 13;
-constexpr size_t kStab = 0, kReveal = 2, kPictureTextures = 4;
+constexpr size_t kStab = 0, kReveal = 2, kChanges = 4, kPictureTextures = 4;
+
+// The reveal's changed test at each texel of the two stabilised pictures as
+// stored (it is symmetric: which side is this frame's does not matter),
+// against the one the input stabiliser made (r 255 where changed).
+struct ChangedTest {
+  size_t texels = 0, changed = 0, ties = 0, wrong = 0, firstWrong = 0;
+};
+
+ChangedTest checkChanges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                         const std::vector<uint8_t>& made, float thr) {
+  ChangedTest t;
+  t.texels = made.size() / 4;
+  auto luma = [](const float* c) { return c[0] * 0.299f + c[1] * 0.587f + c[2] * 0.114f; };
+  for (size_t i = 0; i < t.texels; ++i) {
+    float fa[4], fb[4];
+    for (size_t c = 0; c < 4; ++c) fa[c] = float(a[i * 4 + c]) / 255.0f, fb[c] = float(b[i * 4 + c]) / 255.0f;
+    const float change = std::max(std::fabs(luma(fa) - luma(fb)), 0.8f * std::fabs(fa[3] - fb[3]));
+    if (std::fabs(change - thr) < 1e-5f) {  // a tie within float rounding tests nothing
+      ++t.ties;
+      continue;
+    }
+    t.changed += change >= thr;
+    if ((made[i * 4] == 255) != (change >= thr) && t.wrong++ == 0) t.firstWrong = i;
+  }
+  return t;
+}
 
 // What one frame is compared by; both sides of each pair.
 struct Frame {
@@ -138,6 +167,8 @@ struct Frame {
   std::vector<uint8_t> reveal[2];                     // r, the trail
   int pieces = -1;
   size_t fieldTextures = 0, pictureTextures = 0;      // found
+  bool changesMade = false;                           // the stabiliser's changed test was found
+  ChangedTest changes;
 };
 
 struct Case {
@@ -285,6 +316,10 @@ class FieldsAccuracy : public testenv::PluginFixture {
     for (const auto& o : c.options) setOption(s, o.first, o.second);
     const int inertia = lib_.findParameter("Inertia");
     EXPECT_EQ(lib_.setParameter(s.instance(), uint32_t(inertia), 2.0f), FF_SUCCESS);
+    // The reveal's threshold, as the frame settings make it from "Motion_Sens".
+    const int sens = lib_.findParameter("Motion_Sens");
+    ASSERT_GE(sens, 0);
+    const float thr = 0.14f - 0.11f * lib_.getParameter(s.instance(), uint32_t(sens));
     host::InputTexture input;
     for (int f = 0; f < framesFor(c); ++f) {
       const double t = kFirstFrameTime + kFrameStep * f;
@@ -293,6 +328,7 @@ class FieldsAccuracy : public testenv::PluginFixture {
       Frame frame;
       frame.picture = s.output().read();
       frame.pieces = c.debris ? census::liveDebrisPieces() : -1;
+      std::vector<uint8_t> stab[2], changes;
       for (const testenv::LiveTexture& live : testenv::liveTextures()) {
         if (live.name == input.handle() || live.name == s.output().colourTexture()) continue;  // the host's own
         if (live.format == GL_RGBA16F && live.width == kFieldWidth) {
@@ -303,10 +339,16 @@ class FieldsAccuracy : public testenv::PluginFixture {
         }
         if (live.format == GL_RGBA8 && live.width == c.w && live.height == c.h) {
           const size_t k = frame.pictureTextures++;
-          if (k - kStab < 2) frame.stab[k - kStab] = hashOf(storedBytes(live));
+          if (k - kStab < 2) {
+            stab[k - kStab] = storedBytes(live);
+            frame.stab[k - kStab] = hashOf(stab[k - kStab]);
+          }
           if (k - kReveal < 2) frame.reveal[k - kReveal] = redOf(live);
+          if (k == kChanges && !reference) changes = storedBytes(live);  // (with debris the reference's is its picture)
         }
       }
+      frame.changesMade = !changes.empty() && !stab[1].empty();
+      if (frame.changesMade) frame.changes = checkChanges(stab[0], stab[1], changes, thr);
       each(size_t(f), frame);
     }
     EXPECT_TRUE(s.violations().empty()) << s.violationText();
@@ -322,7 +364,7 @@ class FieldsAccuracy : public testenv::PluginFixture {
     ASSERT_EQ(reference.size(), frames);
     double worstShift = 0, worstMotion = 1, worstReveal = 1, worstPsnr = INFINITY, worstShare = 0;
     int worstPieces = 0, piecesSeen = 0;
-    size_t uncounted = 0, compared = 0;
+    size_t uncounted = 0, compared = 0, changesChecked = 0, changedTexels = 0, ties = 0;
     render(c, false, [&](size_t f, const Frame& b) {
       SCOPED_TRACE("frame " + std::to_string(f));
       ++compared;
@@ -344,6 +386,14 @@ class FieldsAccuracy : public testenv::PluginFixture {
         EXPECT_GE(reveal, kTrailShare) << "the reveal trail (side " << side << ")";
         worstReveal = std::min(worstReveal, reveal);
       }
+      if (b.changesMade) {
+        ++changesChecked;
+        changedTexels += b.changes.changed;
+        ties += b.changes.ties;
+        EXPECT_EQ(b.changes.wrong, 0u) << "texels whose changed test is not that of the stabilised pictures as stored "
+                                       << "(the first at (" << b.changes.firstWrong % size_t(c.w) << ", "
+                                       << b.changes.firstWrong / size_t(c.w) << "))";
+      }
       const PictureDifference d = compare(a.picture, b.picture);
       worstPsnr = std::min(worstPsnr, d.psnr);
       worstShare = std::max(worstShare, d.share);
@@ -360,9 +410,13 @@ class FieldsAccuracy : public testenv::PluginFixture {
       a = Frame{};  // compared: its memory goes
     });
     ASSERT_EQ(compared, frames);
+    EXPECT_EQ(changesChecked, frames) << "frames without the stabiliser's changed test";
+    EXPECT_GT(changedTexels, frames * 100) << "hardly a texel changed: the changed test was checked on nothing";
     std::printf("%s, %zu frames: largest shift apart %.4f px; motion trail within 2/255 at >= %.5f, reveal trail at "
                 ">= %.5f of texels; pictures: lowest PSNR %.1f dB, at most %.3f %% of pixels differing",
                 c.name, frames, worstShift, worstMotion, worstReveal, worstPsnr, worstShare * 100.0);
+    std::printf("; the changed test as the stored pictures': %zu texels changed, %zu ties left out", changedTexels,
+                ties);
     if (c.debris)
       std::printf("; pieces at most %d apart (up to %d alive; %zu frames not counted)", worstPieces, piecesSeen,
                   uncounted);

@@ -10,10 +10,12 @@
 // and compared with its counterpart (made in the same order, so the same
 // name), byte for byte, and the pictures too. Across the settings that switch
 // passes on and off: the defaults and "Full Frame" at an odd size, a person
-// scope on its own and with motion reveal (input stabiliser and reveal
-// history), inertia 2, the luma key, and an output above 4 Mpx (the inertia
-// low-pass). A difference names the case, the frame, the texture and the
-// channels of its first differing texel.
+// scope on its own and with motion reveal (input stabiliser, which fetches
+// its texels where the input is its size, and the reveal history; also
+// rendered at half size, where the stabiliser filters), inertia 2, the luma
+// key, and an output above 4 Mpx (the inertia low-pass). A difference names
+// the case, the frame, the texture and the channels of its first differing
+// texel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +184,10 @@ TEST_F(FieldsIdentity, EveryFieldAndPictureIsThatOfTheReferenceTexts) {
       {"Full Frame with motion reveal, odd size", 157, 119, 5, {{"Scope", 0.0f}, {"Motion_Mode", 1.0f}}},
       {"Person scope, 16:9", 320, 180, 4, {{"Scope", 1.0f}}},
       {"Person scope and motion reveal, odd size", 157, 119, 5, {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}}},
+      // Rendering at half size: the stabiliser's target is smaller than the
+      // input, so it filters (its fetches are for an input of its own size).
+      {"Person scope and motion reveal, render scale 50%", 160, 120, 4,
+       {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Render_Scale", 3.0f}}},
       {"Inertia 2, Person scope", 157, 119, 5, {{"Inertia", 2.0f}, {"Scope", 1.0f}}},
       {"luma key, Person scope", 160, 120, 4, {{"Scope", 1.0f}, {"Mask_Source", 1.0f}, {"Luma_Key", 0.3f}}},
       // Above 4 Mpx: the inertia low-pass runs.

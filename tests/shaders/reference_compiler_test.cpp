@@ -102,7 +102,9 @@ TEST(ReferenceCompiler, TheListingHoldsEveryFamilyOfPrograms) {
                            "mask blur", "mask blur, whole frame", "motion", "physics taps", "physics", "physics with paired taps",
                            "physics gradients", "physics with gradient window",
                            "physics with paired taps and gradient window", "input stabiliser", "mask stabiliser",
-                           "mask stabiliser with paired taps", "inertia low-pass", "reveal", "reveal changes", "reveal with counted changes", "debris simulation",
+                           "mask stabiliser with paired taps", "input stabiliser, fetched", "input stabiliser with changes",
+                           "input stabiliser with changes, fetched", "inertia low-pass", "reveal", "reveal with changed positions",
+                           "inertia blocks", "inertia tiles", "debris simulation",
                            "debris atlas", "debris piece values", "debris bins", "debris composite", "blit"})
     EXPECT_EQ(named(name), 1) << name;
   std::set<std::string> fragments;
