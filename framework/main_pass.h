@@ -13,6 +13,7 @@ enum Unit : int {
   kUnitReveal = 6,
   kUnitCell = 7,  // the cell pre-pass's cells, when the effect has one
   kUnitSlot = 8,  // and its slots, when the effect has them
+  kUnitDisc = 9,  // the inertia disc's copy of the displacement
   kUnitInertia = 15,
 };
 

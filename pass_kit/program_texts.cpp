@@ -16,6 +16,7 @@ FXProgramTexts defaultProgramTexts() {
   t.reveal = shader_text::reveal;
   t.revealChanges = shader_text::reveal_changes;
   t.blit = shader_text::blit;
+  t.discTaps = shader_text::disc_taps;
   return t;
 }
 

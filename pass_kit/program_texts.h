@@ -16,6 +16,7 @@ struct FXProgramTexts {
   const char* reveal = nullptr;
   const char* revealChanges = nullptr;  // the reveal's changed test once per pixel, counted across
   const char* blit = nullptr;
+  const char* discTaps = nullptr;  // the inertia disc's two-channel copy of the displacement
 };
 
 // The texts compiled into the plugin.

@@ -1,4 +1,16 @@
 
+// One tap of the inertia disc: the spring displacement at p. FX_DISC_COPY
+// reads the displacement's own two-channel copy (framework/disc_taps.h): the
+// same values, half the channels to fetch and filter.
+vec2 fxDiscTap(vec2 p)
+{
+#ifdef FX_DISC_COPY
+	return texture(fxDiscField, clamp(p, 0.0, 1.0)).rg;
+#else
+	return inertiaD(p);
+#endif
+}
+
 // The program's entry: displaces the coordinate with the body's inertia, runs
 // the effect, then the studio relief and the motion reveal, and finishes with
 // valid premultiplied colour: the relief and the reveal's mix come after the
@@ -34,7 +46,7 @@ void main()
 				float ang = 2.39996 * float(k);
 				float rad = k == 0 ? 0.0 : 0.04 * sqrt(float(k) / 8.0);
 				vec2 off = vec2(cos(ang) * rad * resolution.y / max(resolution.x, 1.0), sin(ang) * rad);
-				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + off);
+				Dm += (k == 0 ? 2.0 : 1.0) * fxDiscTap(uv0 + off);
 			}
 			Dm /= 10.0;
 		}
