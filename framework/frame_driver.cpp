@@ -70,6 +70,8 @@ fxframe::FrameSettings FXBase::readFrameSettings(const FFGLTextureStruct& input)
 
 bool FXBase::ensureFieldSet(const fxframe::FrameSettings& s) {
   const auto status = fields.ensure(s.field, config());
+  // The disc's copy of the displacement is made with the fields, at their size.
+  if (discCopy && !discTaps.ensure(s.field.width, s.field.height)) return false;
   if (status == fxfields::FieldSet::Status::Ready) return true;
   restoreViewport(s.host);  // the clears set their own viewports
   if (status == fxfields::FieldSet::Status::Failed) return false;
@@ -100,6 +102,12 @@ FXBase::MainTarget FXBase::chooseMainTarget(const fxframe::FrameSettings& s, GLu
   return MainTarget{MainTarget::Host, hostFramebuffer, s.host};
 }
 
+// As the main wrapper: the disc runs per pixel while "Inertia" is above 0 below
+// the large-output size.
+bool FXBase::discTapsDrawn(const fxframe::FrameSettings& s) const {
+  return discCopy && s.inertia > 0.0f && !s.largeOutput;
+}
+
 void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input) {
   using namespace fxmain;
   const bool inertiaBound = genericInertia && s.largeOutput;
@@ -110,12 +118,19 @@ void FXBase::drawMain(const fxframe::FrameSettings& s, const MainTarget& target,
   const float resolutionY = ownTarget ? float(s.render.height) : float(currentViewport.height);
   if (cellPass.declared()) fxperf::beginPassPart("cell pre-pass");
   const bool cells = cellPass.declared() && drawCells(s, resolutionX, resolutionY, input);
-  fxpass::Input inputs[9];
+  const GLuint physField = fields.phys.newest(fxfields::FieldSet::kDisplacement).GetTextureID();
+  if (discTapsDrawn(s)) {
+    fxperf::beginPassPart("disc taps");
+    discTaps.draw(quad, physField);
+  }
+  fxpass::Input inputs[10];
   size_t n = 0;
   inputs[n++] = {"inputTexture", input, kUnitInput};
   inputs[n++] = {"maskField", fields.maskField.newest().GetTextureID(), kUnitMask};
   if (motionFields) inputs[n++] = {"motionField", fields.motion.newest().GetTextureID(), kUnitMotion};
-  inputs[n++] = {"physField", fields.phys.newest(fxfields::FieldSet::kDisplacement).GetTextureID(), kUnitPhys};
+  inputs[n++] = {"physField", physField, kUnitPhys};
+  // Bound whenever the programs read it: the general program reads both inertia paths.
+  if (discCopy) inputs[n++] = {"fxDiscField", discTaps.texture(), kUnitDisc};
   if (revealBound) inputs[n++] = {"revealField", stabilisation.reveal.newest().GetTextureID(), kUnitReveal};
   if (inertiaBound) inputs[n++] = {"inertiaField", fields.inertiaPre.GetTextureID(), kUnitInertia};
   if (cells) inputs[n++] = {"fxCellField", cellPass.texture(), kUnitCell};

@@ -36,6 +36,7 @@ FFResult FXBase::Init() {
   gradientWindow = programTexts.physicsGradients != nullptr && !exactFields;
   changedPositions = !referenceFields && !exactFields;
   if (!fieldPrograms.compileAtInit(programTexts, config())) return FF_FAIL;
+  if (discCopy && !discTaps.compile(programTexts.discTaps)) return FF_FAIL;
   compileCellPass();
   // The debris programs are begun now, so turning the debris on compiles
   // nothing on a frame; a failure only keeps the debris off.
@@ -48,6 +49,7 @@ void FXBase::Clean() {
   fields.release();
   stabilisation.release();
   cellPass.release();
+  discTaps.release();
 
   debris.releaseDebris();  // programs, the state and atlas targets, the picture reference
 

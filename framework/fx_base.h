@@ -8,6 +8,7 @@
 
 #include "debris/debris_system.h"
 #include "framework/cell_pass.h"
+#include "framework/disc_taps.h"
 #include "fields/field_programs.h"
 #include "fields/field_set.h"
 #include "fields/stabilisation_set.h"
@@ -57,6 +58,9 @@ class FXBase : public ffglqs::Effect {
   bool motionReveal = false;
   bool genericInertia = false;
   bool effectReadsMotion = false;
+  // The per-pixel inertia disc reads the displacement's two-channel copy
+  // (framework/disc_taps.h); decided when the main program is assembled.
+  bool discCopy = false;
 
  protected:
   // Declares the framework parameters after the effect's own, sets every
@@ -102,6 +106,9 @@ class FXBase : public ffglqs::Effect {
   bool blitCompileFailed = false;
   SharedTarget* scaledTarget = nullptr;
   int32_t scaledWidth = 0, scaledHeight = 0;
+
+  // The inertia disc's copy of the displacement (with discCopy).
+  fxmain::DiscTaps discTaps;
 
   // The cell pre-pass, when the effect declared one.
   fxcell::CellPass cellPass;
@@ -151,6 +158,8 @@ class FXBase : public ffglqs::Effect {
   fxframe::FrameSettings readFrameSettings(const FFGLTextureStruct& input) const;
   bool compileLazily(ffglex::FFGLShader& program, const char* fragmentText, bool& failed);
   bool ensureFieldSet(const fxframe::FrameSettings& s);
+  // This frame takes the per-pixel inertia disc from the displacement's copy.
+  bool discTapsDrawn(const fxframe::FrameSettings& s) const;
   MainTarget chooseMainTarget(const fxframe::FrameSettings& s, GLuint hostFramebuffer);
   void drawMain(const fxframe::FrameSettings& s, const MainTarget& target, GLuint input);
   // This frame's variant key; `cells`: the main pass fetches the cell pre-pass's cells.

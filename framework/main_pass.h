@@ -13,7 +13,8 @@ enum Unit : int {
   kUnitReveal = 6,
   kUnitCell = 7,  // the cell pre-pass's cells, when the effect has one
   kUnitSlot = 8,  // and its slots, when the effect has them
-  kUnitInertiaTiles = 9,  // where the inertia disc can move a pixel, when the frame is drawn in parts
+  kUnitDisc = 9,  // the inertia disc's copy of the displacement
+  kUnitInertiaTiles = 10,  // where the inertia disc can move a pixel
   kUnitInertia = 15,
 };
 

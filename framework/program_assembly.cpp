@@ -63,7 +63,8 @@ std::string assembleMainProgramText(const std::string& effectText, const Switche
   std::string body = std::string(shader_text::common) + renameEffectEntry(effectText) + shader_text::main_wrapper;
   safeMathRewrite(body);
   const std::string variant = variantDefines.empty() ? std::string() : "\n" + variantDefines;
-  return definesBlock(s) + variant + shader_text::main_preamble + shader_text::safe_math + body;
+  const std::string disc = s.discCopy ? "\n#define FX_DISC_COPY 1" : "";
+  return definesBlock(s) + disc + variant + shader_text::main_preamble + shader_text::safe_math + body;
 }
 
 }  // namespace fxassembly
@@ -75,6 +76,12 @@ void FXBase::assembleMainProgram(const std::string& shaderText, bool make3D) {
   s.genericInertia = genericInertia;
   s.make3D = make3D;
   s.motionReveal = motionReveal;
+  // FX_FIELDS_REFERENCE or FX_NO_DISC_COPY at instantiation, or no copy's
+  // text: the disc reads the physics field itself (the reference, and the
+  // check of the copy's bits).
+  discCopy = genericInertia && programTexts.discTaps && !platform::envExists("FX_FIELDS_REFERENCE") &&
+             !platform::envExists("FX_NO_DISC_COPY");
+  s.discCopy = discCopy;
   // The inertia disc only where the field can move a pixel: a fast path
   // within the budget (its taps' places move by a few ulps), so neither the
   // reference stage (FX_FIELDS_REFERENCE) nor the bit-keeping one
@@ -90,6 +97,7 @@ std::string FXBase::mainVariantText(const fxvariants::Key& key) const {
   s.genericInertia = genericInertia;
   s.make3D = make3D_;
   s.motionReveal = motionReveal;
+  s.discCopy = discCopy;
   s.inertiaTiles = inertiaTiles;
   const std::string code =
       fxassembly::assembleMainProgramText(effectText_, s, fxvariants::definesFor(key, variantSwitches));

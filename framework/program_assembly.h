@@ -9,6 +9,7 @@ struct Switches {
   bool genericInertia = false;  // FX_GENERIC_INERTIA
   bool make3D = false;          // FX_MAKE_3D
   bool motionReveal = false;    // FX_MOTION_REVEAL
+  bool discCopy = false;        // FX_DISC_COPY: the disc reads the displacement's two-channel copy
   bool inertiaTiles = false;    // FX_INERTIA_TILES: the disc reads the fields stage's inertia tiles
 };
 
@@ -24,7 +25,7 @@ std::string renameEffectEntry(const std::string& effectText);
 // letter, digit, '.' or '_' and, after spaces and tabs only, "(" follows.
 void safeMathRewrite(std::string& text);
 
-// defines block + main preamble + safe-math text + rewrite(common library +
+// defines block (and FX_DISC_COPY's line when set) + main preamble + safe-math text + rewrite(common library +
 // renamed effect text + main wrapper). A variant's own define lines follow the
 // three; the general program has none.
 std::string assembleMainProgramText(const std::string& effectText, const Switches& s,

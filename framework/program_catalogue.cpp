@@ -47,6 +47,7 @@ ProgramSources FXBase::everyProgram() {
                    shader_text::quickstart_vertex, mainVariantText(key)});
   for (ProgramSource& p : fxfields::fieldProgramSources(programTexts)) all.push_back(std::move(p));
   for (ProgramSource& p : debris.programSources()) all.push_back(std::move(p));
+  if (discCopy) all.push_back(fxmain::DiscTaps::programSource(programTexts.discTaps));
   if (programTexts.blit) all.push_back({"blit", shader_text::passthrough_vertex, programTexts.blit});
   return all;
 }

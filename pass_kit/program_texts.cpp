@@ -16,6 +16,7 @@ FXProgramTexts defaultProgramTexts() {
   t.inertiaTiles = shader_text::inertia_tiles;
   t.reveal = shader_text::reveal;
   t.blit = shader_text::blit;
+  t.discTaps = shader_text::disc_taps;
   return t;
 }
 

@@ -16,6 +16,7 @@ struct FXProgramTexts {
   const char* inertiaTiles = nullptr;  // where the inertia disc can move a pixel, by blocks
   const char* reveal = nullptr;
   const char* blit = nullptr;
+  const char* discTaps = nullptr;  // the inertia disc's two-channel copy of the displacement
 };
 
 // The texts compiled into the plugin.

@@ -8,6 +8,7 @@ vec2 fxUV = vec2(0.0);
 vec2 fxUV0;
 uniform sampler2D revealField;
 uniform sampler2D inertiaField;
+uniform sampler2D fxDiscField;  // the disc's copy of the displacement (FX_DISC_COPY)
 uniform float fxInertiaPre;
 // The general program chooses the inertia path at run time; a variant sets it.
 #ifndef FX_INERTIA_PATH

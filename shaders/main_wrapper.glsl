@@ -1,4 +1,16 @@
 
+// One tap of the inertia disc: the spring displacement at p. FX_DISC_COPY
+// reads the displacement's own two-channel copy (framework/disc_taps.h): the
+// same values, half the channels to fetch and filter.
+vec2 fxDiscTap(vec2 p)
+{
+#ifdef FX_DISC_COPY
+	return texture(fxDiscField, clamp(p, 0.0, 1.0)).rg;
+#else
+	return inertiaD(p);
+#endif
+}
+
 #if FX_GENERIC_INERTIA && defined(FX_INERTIA_TILES)
 uniform sampler2D inertiaTiles;  // 1 where the field's displacement can move a pixel, by field blocks
 
@@ -57,7 +69,7 @@ void main()
 			for (int k = 0; k < taps; ++k)
 			{
 				float rad = 0.04 * sqrt(float(k) / 8.0);
-				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + vec2(direction.x * xScale, direction.y) * rad);
+				Dm += (k == 0 ? 2.0 : 1.0) * fxDiscTap(uv0 + vec2(direction.x * xScale, direction.y) * rad);
 				direction = vec2(direction.x * turn.x - direction.y * turn.y, direction.x * turn.y + direction.y * turn.x);
 			}
 #else
@@ -66,7 +78,7 @@ void main()
 				float ang = 2.39996 * float(k);
 				float rad = k == 0 ? 0.0 : 0.04 * sqrt(float(k) / 8.0);
 				vec2 off = vec2(cos(ang) * rad * resolution.y / max(resolution.x, 1.0), sin(ang) * rad);
-				Dm += (k == 0 ? 2.0 : 1.0) * inertiaD(uv0 + off);
+				Dm += (k == 0 ? 2.0 : 1.0) * fxDiscTap(uv0 + off);
 			}
 #endif
 			Dm /= 10.0;

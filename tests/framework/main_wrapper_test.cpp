@@ -85,12 +85,15 @@ class MainWrapper : public ::testing::Test {
     FieldTexture phys(4, 4, [&](int, int) { return s.displacement; });
     FieldTexture reveal(4, 4, [&](int, int) { return Texel{s.trail, 0, 0, 1}; });
     FieldTexture tiles(60, 30, [&](int, int) { return Texel{s.tile, 0, 0, 1}; });
+    // The disc's two-channel copy of the displacement, as the plugin draws it.
+    FieldTexture disc(4, 4, [&](int, int) { return Texel{s.displacement[2], s.displacement[3], 0, 1}; });
     fxpass::run(target_, program_, quad_,
                 {{"inputTexture", input.id},
                  {"maskField", mask.id},
                  {"physField", phys.id},
                  {"revealField", reveal.id},
-                 {"inertiaTiles", tiles.id}},
+                 {"inertiaTiles", tiles.id},
+                 {"fxDiscField", disc.id}},
                 [&](ffglex::FFGLShader& p) {
                   p.Set("maxUV", s.maxU, s.maxV);
                   p.Set("resolution", float(kW), float(kH));

@@ -6,6 +6,7 @@
 #include "framework/program_assembly.h"
 #include "shader_texts.h"
 #include "tests/framework/test_effect.h"
+#include "tests/support/gl_test_env.h"
 
 namespace {
 
@@ -95,6 +96,29 @@ TEST(ProgramAssembly, DefinesFollowTheFamilySettings) {
   EXPECT_EQ(fx.GetFragmentShaderCode().rfind(
                 "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 0\n", 0),
             0u);
+}
+
+// Every main program an instance can draw (the general one, the fetching one
+// and every variant) reads the inertia disc from the displacement's copy,
+// whose program the instance lists; with FX_NO_DISC_COPY at instantiation
+// none does and the copy's program is not listed.
+TEST(ProgramAssembly, EveryMainProgramReadsTheDiscFromItsCopy) {
+  for (const bool noCopy : {false, true}) {
+    SCOPED_TRACE(noCopy ? "FX_NO_DISC_COPY" : "as loaded");
+    testenv::setEnv("FX_NO_DISC_COPY", noCopy ? "1" : nullptr);
+    VISK_Torvane fx;
+    testenv::setEnv("FX_NO_DISC_COPY", nullptr);
+    int mainPrograms = 0;
+    bool copyListed = false;
+    for (const ProgramSource& p : fx.everyProgram()) {
+      copyListed = copyListed || p.name == "disc taps";
+      if (p.name.find("main ") == std::string::npos) continue;
+      ++mainPrograms;
+      EXPECT_EQ(p.fragment.find("#define FX_DISC_COPY 1") != std::string::npos, !noCopy) << p.name;
+    }
+    EXPECT_GT(mainPrograms, 2) << "no variants listed";
+    EXPECT_EQ(copyListed, !noCopy);
+  }
 }
 
 }  // namespace
