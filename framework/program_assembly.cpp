@@ -85,8 +85,9 @@ void FXBase::assembleMainProgram(const std::string& shaderText, bool make3D) {
   // The inertia disc only where the field can move a pixel: a fast path
   // within the budget (its taps' places move by a few ulps), so neither the
   // reference stage (FX_FIELDS_REFERENCE) nor the bit-keeping one
-  // (FX_FIELDS_EXACT) has it; FX_NO_INERTIA_TILES leaves it out alone.
-  inertiaTiles = genericInertia && !platform::envExists("FX_FIELDS_REFERENCE") &&
+  // (FX_FIELDS_EXACT) has it; FX_NO_INERTIA_TILES leaves it out alone, as an
+  // instance without the tiles' text does.
+  inertiaTiles = genericInertia && programTexts.inertiaTiles && !platform::envExists("FX_FIELDS_REFERENCE") &&
                  !platform::envExists("FX_FIELDS_EXACT") && !platform::envExists("FX_NO_INERTIA_TILES");
   s.inertiaTiles = inertiaTiles;
   SetFragmentShader(fxassembly::assembleMainProgramText(shaderText, s));
