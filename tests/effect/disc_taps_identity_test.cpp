@@ -18,21 +18,12 @@
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
+#include "tests/support/demo_figure.h"
 #include "tests/support/gl_test_env.h"
-#include "tools/kelo_render/demo_scene.h"
 
 namespace {
 
 constexpr double kFirstFrameTime = 2.3, kFrameStep = 1.0 / 30.0;
-
-// The demo scene's figure, rows bottom up as a host hands a GL texture over.
-std::vector<uint8_t> figure(int w, int h, double seconds) {
-  const render::Image image = render::drawDemoScene(uint32_t(w), uint32_t(h), seconds);
-  std::vector<uint8_t> px(image.rgba.size());
-  const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * row], &image.rgba[size_t(h - 1 - y) * row], row);
-  return px;
-}
 
 // Stripes of two pitches and a bright square over the whole picture, sliding
 // right and up by `frame`: under a "Full Frame" scope the whole field moves,
@@ -108,7 +99,7 @@ class DiscTaps : public testenv::PluginFixture {
         }
       }
       const double t = kFirstFrameTime + kFrameStep * f;
-      input.upload(uint32_t(c.w), uint32_t(c.h), c.stripes ? slidingStripes(c.w, c.h, f) : figure(c.w, c.h, t));
+      input.upload(uint32_t(c.w), uint32_t(c.h), c.stripes ? slidingStripes(c.w, c.h, f) : testenv::demoFigure(c.w, c.h, t));
       EXPECT_EQ(s.process(&input, t), FF_SUCCESS);
       frames.push_back(s.output().read());
     }

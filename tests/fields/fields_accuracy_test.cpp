@@ -38,8 +38,8 @@
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
+#include "tests/support/demo_figure.h"
 #include "tests/support/gl_test_env.h"
-#include "tools/kelo_render/demo_scene.h"
 
 namespace {
 
@@ -57,25 +57,6 @@ constexpr double kMaxShiftPixels = 0.15;
 constexpr double kTrailStep = 2.0 / 255.0, kTrailShare = 0.999;
 constexpr double kMinPsnr = 35.0;
 constexpr int kMaxPiecesApart = 1;
-
-float halfToFloat(uint16_t h) {
-  const uint32_t sign = uint32_t(h >> 15) << 31, exponent = (h >> 10) & 31u, mantissa = h & 1023u;
-  uint32_t bits = 0;
-  if (exponent == 0 && mantissa == 0) bits = sign;
-  else if (exponent == 0) {  // subnormal: normalise
-    int e = -1;
-    uint32_t m = mantissa;
-    do {
-      ++e;
-      m <<= 1;
-    } while ((m & 1024u) == 0);
-    bits = sign | uint32_t(127 - 15 - e) << 23 | (m & 1023u) << 13;
-  } else if (exponent == 31) bits = sign | 0x7f800000u | mantissa << 13;
-  else bits = sign | (exponent - 15 + 127) << 23 | mantissa << 13;
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 // A texture as stored: 8 bytes a texel for half floats, 4 for 8-bit.
 std::vector<uint8_t> storedBytes(const testenv::LiveTexture& t) {
@@ -108,7 +89,7 @@ Plane channelsOf(const testenv::LiveTexture& t, int first, int count) {
     for (int c = 0; c < count; ++c) {
       uint16_t h;
       std::memcpy(&h, &bytes[i * 8 + size_t(first + c) * 2], 2);
-      p.v[i * size_t(count) + size_t(c)] = halfToFloat(h);
+      p.v[i * size_t(count) + size_t(c)] = testenv::halfToFloat(h);
     }
   return p;
 }
@@ -182,15 +163,6 @@ struct Case {
 int framesFor(const Case& c) {
   const char* v = std::getenv("KELO_REDUCED_TABLES");
   return v && *v && std::string(v) != "0" ? std::min(c.frames, 20) : c.frames;
-}
-
-// The demo scene's figure, rows bottom up as a host hands a GL texture over.
-std::vector<uint8_t> figure(int w, int h, double seconds) {
-  const render::Image image = render::drawDemoScene(uint32_t(w), uint32_t(h), seconds);
-  std::vector<uint8_t> px(image.rgba.size());
-  const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * row], &image.rgba[size_t(h - 1 - y) * row], row);
-  return px;
 }
 
 // ---- the displacement as the main wrapper shifts the picture with it --------
@@ -323,7 +295,7 @@ class FieldsAccuracy : public testenv::PluginFixture {
     host::InputTexture input;
     for (int f = 0; f < framesFor(c); ++f) {
       const double t = kFirstFrameTime + kFrameStep * f;
-      input.upload(uint32_t(c.w), uint32_t(c.h), figure(c.w, c.h, t));
+      input.upload(uint32_t(c.w), uint32_t(c.h), testenv::demoFigure(c.w, c.h, t));
       EXPECT_EQ(s.process(&input, t), FF_SUCCESS);
       Frame frame;
       frame.picture = s.output().read();

@@ -29,8 +29,8 @@
 #include "host/gl.h"
 #include "host/host_session.h"
 #include "host/plugin_library.h"
+#include "tests/support/demo_figure.h"
 #include "tests/support/gl_test_env.h"
-#include "tools/kelo_render/demo_scene.h"
 
 namespace {
 
@@ -48,25 +48,6 @@ int framesFor(const Case& c) {
   return v && *v && std::string(v) != "0" ? std::min(c.frames, 12) : c.frames;
 }
 
-// The demo scene's figure, rows bottom up as a host hands a GL texture over.
-std::vector<uint8_t> figure(int w, int h, double seconds) {
-  const render::Image image = render::drawDemoScene(uint32_t(w), uint32_t(h), seconds);
-  std::vector<uint8_t> px(image.rgba.size());
-  const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * row], &image.rgba[size_t(h - 1 - y) * row], row);
-  return px;
-}
-
-float halfToFloat(uint16_t h) {
-  const uint32_t sign = uint32_t(h >> 15) << 31, exponent = (h >> 10) & 31u, mantissa = h & 1023u;
-  uint32_t bits = sign;
-  if (exponent == 31) bits |= 0x7f800000u | mantissa << 13;
-  else if (exponent != 0) bits |= (exponent - 15 + 127) << 23 | mantissa << 13;
-  float f;  // subnormals read as zero: far below the threshold either way
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 // The tiles worked out from one side of the displacement pair (ba of a
 // 480-wide half-float texture).
 std::vector<uint8_t> expectedTiles(const std::vector<uint16_t>& texels, int fieldW, int fieldH, int w, int h) {
@@ -75,7 +56,7 @@ std::vector<uint8_t> expectedTiles(const std::vector<uint16_t>& texels, int fiel
   for (int y = 0; y < bh * kTileBlock; ++y)
     for (int x = 0; x < bw * kTileBlock; ++x) {
       const size_t at = (size_t(std::min(y, fieldH - 1)) * size_t(fieldW) + size_t(std::min(x, fieldW - 1))) * 4;
-      const float dx = halfToFloat(texels[at + 2]), dy = halfToFloat(texels[at + 3]);
+      const float dx = testenv::halfToFloat(texels[at + 2]), dy = testenv::halfToFloat(texels[at + 3]);
       if (!(std::fabs(dx) < 0.001f && std::fabs(dy) < 0.001f))
         blocks[size_t(y / kTileBlock) * size_t(bw) + size_t(x / kTileBlock)] = 1;
     }
@@ -114,7 +95,7 @@ class InertiaTiles : public testenv::PluginFixture {
     host::InputTexture input;
     for (int f = 0; f < framesFor(c); ++f) {
       const double t = kFirstFrameTime + kFrameStep * f;
-      input.upload(uint32_t(c.w), uint32_t(c.h), figure(c.w, c.h, t));
+      input.upload(uint32_t(c.w), uint32_t(c.h), testenv::demoFigure(c.w, c.h, t));
       EXPECT_EQ(s.process(&input, t), FF_SUCCESS);
       Frame frame;
       frame.picture = s.output().read();
