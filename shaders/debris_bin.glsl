@@ -12,7 +12,7 @@
 // channel k, stored as exact integers in a float. The piece values text is
 // assembled after the version line.
 uniform vec2 outSize;  // the composite's viewport, pixels
-uniform int binTile;
+const int binTile = DEBRIS_BIN_TILE;  // known when compiled
 out vec4 fragColor;
 
 void main()

@@ -245,6 +245,10 @@ TEST(DebrisCompositeFastPath, IsTheFullLoopPixelForPixel) {
     rig.system.shapePrograms.enabled = false;
     const Image general = rig.composite();
     rig.system.shapePrograms.enabled = true;
+    const DebrisMaterial& m = kDebrisMaterials[row];
+    EXPECT_EQ(&rig.system.shapePrograms.choose(m, rig.system.debrisCompositeProgram),
+              &rig.system.shapePrograms.programs[m.mShape])
+        << "row " << row << ": drawn by its shape's program";
     EXPECT_EQ(differingChannels(fast, full), 0) << "row " << row << ": the shape's program";
     EXPECT_EQ(differingChannels(general, full), 0) << "row " << row << ": the general program, binned";
     int shown = 0;  // pieces over the clear right half
@@ -255,6 +259,57 @@ TEST(DebrisCompositeFastPath, IsTheFullLoopPixelForPixel) {
   EXPECT_TRUE(rig.system.binTarget.Exists());
   EXPECT_EQ(rig.system.binTarget.GetWidth(), (w + DebrisSystem::kBinTile - 1) / DebrisSystem::kBinTile);
   EXPECT_TRUE(rig.system.pieceTarget.Exists());
+}
+
+}  // namespace
+
+namespace {
+
+// What a shape's program takes as known of its materials: a branch no
+// material of the shape takes falls away, and a material that would take it
+// is drawn by the general program instead.
+TEST(DebrisShapeFacts, LeaveOutOnlyTheBranchesNoMaterialOfTheShapeTakes) {
+  for (int row = 0; row < kDebrisMaterialCount; ++row) {
+    const DebrisMaterial& m = kDebrisMaterials[row];
+    const DebrisShapeFacts facts = debrisShapeFacts(m.mShape);
+    EXPECT_TRUE(facts.fit(m)) << "row " << row << ": its shape's program draws it";
+    EXPECT_EQ(facts.snapped, m.mQuant > 0.5f) << "row " << row << ": snapped to a grid only where it is";
+  }
+  // A gas puff glows by half: never lit like an object. A flake, a polygon,
+  // a leaf, a grain and a pixel block are; a droplet, a light point and a
+  // spark never are.
+  const bool lit[DebrisShapePrograms::kShapes] = {true, true, true, false, false, false, false, true, true};
+  for (int shape = 0; shape < DebrisShapePrograms::kShapes; ++shape)
+    EXPECT_EQ(debrisShapeFacts(shape).lit, lit[shape]) << "shape " << shape;
+
+  DebrisMaterial dimGas = kDebrisMaterials[5];  // Gas Fire, glowing by less than half: lit
+  ASSERT_EQ(dimGas.mShape, 4);
+  dimGas.mAdditive = 0.3f;
+  EXPECT_TRUE(debrisShapeFactsOf(dimGas).lit);
+  EXPECT_FALSE(debrisShapeFacts(4).fit(dimGas)) << "the gas's program leaves out the lighting it needs";
+  DebrisMaterial halfGas = dimGas;
+  halfGas.mAdditive = 0.5f;  // the edge: glowing by a half is not lit
+  EXPECT_TRUE(debrisShapeFacts(4).fit(halfGas));
+  DebrisMaterial snappedLeaf = kDebrisMaterials[2];  // Leaf Paper, snapped to a grid
+  snappedLeaf.mQuant = 1.0f;
+  EXPECT_FALSE(debrisShapeFacts(2).fit(snappedLeaf)) << "the leaf's program leaves out the snapping";
+  EXPECT_TRUE(debrisShapeFacts(8).fit(kDebrisMaterials[9])) << "Digital's blocks snap";
+  const DebrisShapeFacts everything;
+  EXPECT_TRUE(everything.fit(dimGas) && everything.fit(snappedLeaf)) << "a program that keeps every branch fits all";
+}
+
+// A dim gas puff (lit, unlike the materials the gas's program was compiled
+// for) is given the general program; the glowing one its shape's.
+TEST(DebrisShapeFacts, AMaterialUnlikeItsShapesProgramIsGivenTheGeneralOne) {
+  REQUIRE_GL();
+  debristest::DebrisRig rig(150, 77);
+  ASSERT_TRUE(rig.ok());
+  DebrisMaterial dimGas = kDebrisMaterials[5];
+  dimGas.mAdditive = 0.3f;
+  EXPECT_EQ(&rig.system.shapePrograms.choose(dimGas, rig.system.debrisCompositeProgram),
+            &rig.system.debrisCompositeProgram);
+  EXPECT_EQ(&rig.system.shapePrograms.choose(kDebrisMaterials[5], rig.system.debrisCompositeProgram),
+            &rig.system.shapePrograms.programs[4]);
 }
 
 }  // namespace
