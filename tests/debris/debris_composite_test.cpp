@@ -307,9 +307,11 @@ TEST(DebrisShapeFacts, AMaterialUnlikeItsShapesProgramIsGivenTheGeneralOne) {
   DebrisMaterial dimGas = kDebrisMaterials[5];
   dimGas.mAdditive = 0.3f;
   EXPECT_EQ(&rig.system.shapePrograms.choose(dimGas, rig.system.debrisCompositeProgram),
-            &rig.system.debrisCompositeProgram);
+            &rig.system.debrisCompositeProgram)
+      << "a dim gas is given the general program, not the gas's unlit one";
   EXPECT_EQ(&rig.system.shapePrograms.choose(kDebrisMaterials[5], rig.system.debrisCompositeProgram),
-            &rig.system.shapePrograms.programs[4]);
+            &rig.system.shapePrograms.programs[4])
+      << "Gas Fire is given the gas's program";
 }
 
 }  // namespace
