@@ -36,7 +36,6 @@ void DebrisSystem::compositeDebris(const ffglex::FFGLScreenQuad& quad, GLuint fr
   // the pieces' values.
   const auto materialUniforms = [&](ffglex::FFGLShader& p) {
     p.Set("outSize", outW, outH);
-    p.SetInt("binTile", kBinTile);
     p.Set("lastDt", stepDt_);
     p.Set("aspect", aspect_);
     p.Set("ptime", ptime);

@@ -9,13 +9,44 @@ std::string debrisProgramText(const char* text, const char* pieceValuesText, con
   return all.substr(0, eol + 1) + inserted + all.substr(eol + 1);
 }
 
-std::string debrisShapeDefines(int shape) {
-  return "#define DEBRIS_FETCH_PIECES\n#define DEBRIS_SHAPE " + std::to_string(shape) + "\n#define DEBRIS_SHAPES " +
-         std::to_string(1u << shape) + "\n";
+bool DebrisShapeFacts::fit(const DebrisMaterial& m) const {
+  const DebrisShapeFacts of = debrisShapeFactsOf(m);
+  return (snapped || !of.snapped) && (lit || !of.lit);
 }
 
-ffglex::FFGLShader& DebrisShapePrograms::choose(int shape, ffglex::FFGLShader& general) {
-  if (enabled && shape >= 0 && shape < kShapes && programs[shape].IsReady()) return programs[shape];
+DebrisShapeFacts debrisShapeFactsOf(const DebrisMaterial& m) {
+  DebrisShapeFacts f;
+  f.snapped = m.mQuant > 0.5f;  // the composite's test
+  // The lighting runs for a piece that does not glow: a droplet, a light
+  // point and a spark never; a gas puff while `mAdditive` is below a half.
+  const int s = m.mShape;
+  f.lit = s != 3 && s != 5 && s != 6 && (s != 4 || m.mAdditive < 0.5f);
+  return f;
+}
+
+DebrisShapeFacts debrisShapeFacts(int shape) {
+  bool found = false;
+  DebrisShapeFacts all;
+  for (const DebrisMaterial& m : kDebrisMaterials) {
+    if (m.mShape != shape) continue;
+    const DebrisShapeFacts f = debrisShapeFactsOf(m);
+    if (found && !(f == all)) return DebrisShapeFacts{};
+    all = f;
+    found = true;
+  }
+  return all;
+}
+
+std::string debrisShapeDefines(int shape, const DebrisShapeFacts& facts) {
+  return "#define DEBRIS_FETCH_PIECES\n#define DEBRIS_SHAPE " + std::to_string(shape) + "\n#define DEBRIS_SHAPES " +
+         std::to_string(1u << shape) + "\n#define DEBRIS_SNAPPED " + (facts.snapped ? "1" : "0") +
+         "\n#define DEBRIS_LIT " + (facts.lit ? "1" : "0") + "\n";
+}
+
+ffglex::FFGLShader& DebrisShapePrograms::choose(const DebrisMaterial& m, ffglex::FFGLShader& general) {
+  const int shape = m.mShape;
+  if (enabled && shape >= 0 && shape < kShapes && programs[shape].IsReady() && facts[shape].fit(m))
+    return programs[shape];
   return general;
 }
 

@@ -18,9 +18,12 @@ bool debrisBinsWanted() { return platform::envValue("FX_DEBRIS_BINS") != "0"; }
 
 std::vector<DebrisSystem::ProgramRow> DebrisSystem::programRows() {
   auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
-  // The piece pass, the bins and the composite read the piece values text.
+  // The piece pass, the bins and the composite read the piece values text,
+  // and know the side of a bin's tile when compiled (a division by it is a
+  // shift, not one integer division per pixel).
+  const std::string tile = "#define DEBRIS_BIN_TILE " + std::to_string(kBinTile) + "\n";
   auto withValues = [&](const char* t, const std::string& defines = "") {
-    return t && texts.pieceValues ? debrisProgramText(t, texts.pieceValues, defines) : std::string();
+    return t && texts.pieceValues ? debrisProgramText(t, texts.pieceValues, tile + defines) : std::string();
   };
   std::vector<ProgramRow> rows = {
       {"debris simulation", &debrisSimProgram, text(texts.simulation), true, FirstDraw::BeforeShowing},
@@ -30,9 +33,12 @@ std::vector<DebrisSystem::ProgramRow> DebrisSystem::programRows() {
       {"debris composite", &debrisCompositeProgram, withValues(texts.composite), true, FirstDraw::WhenChosen},
   };
   if (texts.composite && texts.pieceValues)
-    for (int s = 0; s < DebrisShapePrograms::kShapes; ++s)
+    for (int s = 0; s < DebrisShapePrograms::kShapes; ++s) {
+      shapePrograms.facts[s] = debrisShapeFacts(s);
       rows.push_back({"debris composite, shape " + std::to_string(s), &shapePrograms.programs[s],
-                      withValues(texts.composite, debrisShapeDefines(s)), false, FirstDraw::WhileShowing});
+                      withValues(texts.composite, debrisShapeDefines(s, shapePrograms.facts[s])), false,
+                      FirstDraw::WhileShowing});
+    }
   return rows;
 }
 
@@ -110,7 +116,7 @@ ffglex::FFGLShader& DebrisSystem::compositeProgram(int materialRow) {
   const int row = materialRow < 0 ? 0 : materialRow >= kDebrisMaterialCount ? kDebrisMaterialCount - 1 : materialRow;
   // The full loop is the general program; the fast path a shape's own.
   if (!useBins) return debrisCompositeProgram;
-  return shapePrograms.choose(kDebrisMaterials[row].mShape, debrisCompositeProgram);
+  return shapePrograms.choose(kDebrisMaterials[row], debrisCompositeProgram);
 }
 
 bool DebrisSystem::ensureDebrisResources(int width, int height) {

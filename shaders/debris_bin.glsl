@@ -8,12 +8,16 @@
 // as the full loop. One more row above the tiles names, for the bottom 8 % of
 // the frame, every live piece low enough to cast a floor shadow: the
 // composite takes those shadows in a short loop of their own, not in the full
-// body of every piece on the floor. Pieces 24k .. 24k+23 are the bits of
+// body of every piece on the floor: those near enough to the column for
+// their shadow not to be zero there. Pieces 24k .. 24k+23 are the bits of
 // channel k, stored as exact integers in a float. The piece values text is
 // assembled after the version line.
 uniform vec2 outSize;  // the composite's viewport, pixels
-uniform int binTile;
+const int binTile = DEBRIS_BIN_TILE;  // known when compiled
 out vec4 fragColor;
+// e^-x is below the smallest float beyond x = 104 (zero, not rounded up);
+// the composite's own exponent differs from this bound by its rounding only.
+const float kShadowZero = 110.0;
 
 void main()
 {
@@ -34,6 +38,14 @@ void main()
 		bool reaches = length(general.xy - clamp(general.xy, loP, hiP)) <= general.z * 1.001 + pixel &&
 		               length(tight.xy - clamp(tight.xy, loP, hiP)) <= tight.z + pixel;
 		bool shadows = tight.w - 0.03 < 0.2;
+		if (shadowRow && shadows)
+		{
+			// A piece whose shadow's Gaussian is zero in float at every pixel
+			// of the column is left out: the largest shadow stays the same.
+			float birthSize = texelFetch(pieceTex, ivec2(i, 1), 0).w;
+			float dx = max(max(loP.x - general.x, general.x - hiP.x), 0.0);
+			shadows = dx * dx <= kShadowZero * max(birthSize * birthSize * 2.0, 1e-6);
+		}
 		if (shadowRow ? shadows : reaches) words[i / 24] |= 1u << uint(i % 24);
 	}
 	fragColor = vec4(float(words[0]), float(words[1]), float(words[2]), float(words[3]));

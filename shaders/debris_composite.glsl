@@ -24,7 +24,7 @@ uniform sampler2D fxTex;     // the effect picture, premultiplied
 uniform sampler2D binTex;
 uniform float useBins;
 uniform vec2 outSize;        // the viewport's size in pixels
-uniform int binTile;         // pixels per side of a bin's tile
+const int binTile = DEBRIS_BIN_TILE;  // pixels per side of a bin's tile, known when compiled
 // A program for some shapes (DEBRIS_SHAPES, a mask of them) keeps every branch
 // on `mShape` and leaves only the other shapes' bodies empty: the values of
 // its shapes leave their branch the way they do in the general program, so
@@ -39,6 +39,21 @@ uniform int binTile;         // pixels per side of a bin's tile
 #define SHAPE DEBRIS_SHAPE
 #else
 #define SHAPE mShape
+#endif
+// What a shape's program knows of its materials (1 when it does not know):
+// whether a piece may be snapped to its grid, whether it may be lit like an
+// object. The fetching programs draw with bins only.
+#ifndef DEBRIS_SNAPPED
+#define DEBRIS_SNAPPED 1
+#endif
+#ifndef DEBRIS_LIT
+#define DEBRIS_LIT 1
+#endif
+const bool kMaySnap = DEBRIS_SNAPPED != 0, kMayLight = DEBRIS_LIT != 0;
+#ifdef DEBRIS_FETCH_PIECES
+#define kBinned true
+#else
+#define kBinned (useBins > 0.5)
 #endif
 in vec2 uv;
 out vec4 fragColor;
@@ -82,7 +97,7 @@ void main()
 
 	const float kAllPieces = 16777215.0;  // 24 bits set
 	vec4 bins = vec4(kAllPieces);
-	if (useBins > 0.5) bins = texelFetch(binTex, ivec2(uv * outSize) / binTile, 0);
+	if (kBinned) bins = texelFetch(binTex, ivec2(uv * outSize) / binTile, 0);
 
 	// Light bounced from the effect around this pixel and up from the floor,
 	// the same for every piece: fetched once.
@@ -99,7 +114,7 @@ void main()
 	// pieces the bins' top row names: the largest shadow is the same in any
 	// order, and a piece on the floor costs its shadow, not its whole body.
 	uvec4 low = uvec4(0u);
-	if (useBins > 0.5 && uv.y < 0.08)
+	if (kBinned && uv.y < 0.08)
 		low = uvec4(texelFetch(binTex, ivec2(int(uv.x * outSize.x) / binTile, (int(outSize.y) + binTile - 1) / binTile), 0));
 	while (low != uvec4(0u))
 	{
@@ -117,7 +132,7 @@ void main()
 		DebrisPiece v = debrisPiece(i);
 
 		// Contact shadow on the floor, for pieces near it (the full loop).
-		if (useBins < 0.5 && v.posY - 0.03 < 0.2 && uv.y < 0.08) floorShadow = max(floorShadow, floorShadowOf(P, v));
+		if (!kBinned && v.posY - 0.03 < 0.2 && uv.y < 0.08) floorShadow = max(floorShadow, floorShadowOf(P, v));
 
 		vec2 dp0 = P - v.cp;
 		if (dot(dp0, dp0) > v.ext * v.ext) continue;
@@ -136,7 +151,7 @@ void main()
 			vec2 e = v.e;
 			dp -= e * dot(dp, e) * v.squeeze;
 		}
-		if (mQuant > 0.5) dp = P - v.snap;
+		if (kMaySnap && mQuant > 0.5) dp = P - v.snap;
 
 		float ca = v.ca, sa = v.sa;
 		vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
@@ -273,7 +288,7 @@ void main()
 #endif
 		}
 
-		if (emissive < 0.5 && SHAPE != 3 && SHAPE != 5 && SHAPE != 6)  // light points and sparks glow
+		if (kMayLight && emissive < 0.5 && SHAPE != 3 && SHAPE != 5 && SHAPE != 6)  // light points and sparks glow
 		{
 			// Lit like a small object: key light, the room around it, the floor below.
 			vec3 alb = unpm(c, vec3(0.5));

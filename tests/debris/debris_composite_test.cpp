@@ -199,15 +199,15 @@ debristest::State everyPieceAlive() {
   return s;
 }
 
-// The rig's state, atlas and a half-opaque picture for material `row`.
-void prepareEveryPieceAlive(debristest::DebrisRig& rig, int row) {
+// The rig's `state`, atlas and a half-opaque picture for material `row`.
+void prepare(debristest::DebrisRig& rig, int row, const debristest::State& state) {
   DebrisFrameInputs in;
   const Image none(4, 4);
   in.maskField = in.physField = in.motionField = rig.upload(none);
   in.amount = 0.0f;
   in.materialRow = row;
   rig.step(in);
-  rig.writeState(everyPieceAlive());
+  rig.writeState(state);
   rig.writeAtlas(atlas());
   const int w = rig.width(), h = rig.height();
   Image pic(w, h);
@@ -237,7 +237,7 @@ TEST(DebrisCompositeFastPath, IsTheFullLoopPixelForPixel) {
   ASSERT_TRUE(rig.ok());
   for (const ffglex::FFGLShader& p : rig.system.shapePrograms.programs) EXPECT_TRUE(p.IsReady());
   for (int row = 0; row < kDebrisMaterialCount; ++row) {
-    prepareEveryPieceAlive(rig, row);
+    prepare(rig, row, everyPieceAlive());
     rig.system.useBins = false;
     const Image full = rig.composite();
     rig.system.useBins = true;
@@ -245,6 +245,10 @@ TEST(DebrisCompositeFastPath, IsTheFullLoopPixelForPixel) {
     rig.system.shapePrograms.enabled = false;
     const Image general = rig.composite();
     rig.system.shapePrograms.enabled = true;
+    const DebrisMaterial& m = kDebrisMaterials[row];
+    EXPECT_EQ(&rig.system.shapePrograms.choose(m, rig.system.debrisCompositeProgram),
+              &rig.system.shapePrograms.programs[m.mShape])
+        << "row " << row << ": drawn by its shape's program";
     EXPECT_EQ(differingChannels(fast, full), 0) << "row " << row << ": the shape's program";
     EXPECT_EQ(differingChannels(general, full), 0) << "row " << row << ": the general program, binned";
     int shown = 0;  // pieces over the clear right half
@@ -255,6 +259,97 @@ TEST(DebrisCompositeFastPath, IsTheFullLoopPixelForPixel) {
   EXPECT_TRUE(rig.system.binTarget.Exists());
   EXPECT_EQ(rig.system.binTarget.GetWidth(), (w + DebrisSystem::kBinTile - 1) / DebrisSystem::kBinTile);
   EXPECT_TRUE(rig.system.pieceTarget.Exists());
+}
+
+// Small pieces on the floor, each far from the others: each contact shadow
+// is the only one where it falls, so every float of it across the floor band
+// must come from the fast path as from the full loop, out to where the
+// Gaussian reaches zero (the bins leave a piece out of the columns beyond).
+// The pieces sit at other places within a column and have other sizes, so
+// the columns' edges fall all along the shadows' faint tails.
+TEST(DebrisCompositeFastPath, LonePiecesOnTheFloorCastTheFullLoopsShadowsToTheLastFloat) {
+  REQUIRE_GL();
+  constexpr int w = 720, h = 60;  // 12 frame heights wide
+  debristest::DebrisRig rig(w, h);
+  ASSERT_TRUE(rig.ok());
+  debristest::State s = debristest::freeState();
+  for (int k = 0; k < 8; ++k) {
+    const int i = 20 + 9 * k;
+    s[0].at(i, 0) = vec4((372.0f + 42.0f * float(k) + 1.37f * float(k)) / float(w), 0.035f, 0.0f, 0.0f);
+    s[1].at(i, 0) = vec4(0.9f, 4.9f, 0.4f, 0.0f);
+    s[2].at(i, 0) = vec4(0.009f + 0.0015f * float(k), 5.0f + float(k), 0.0f, 1.0f);
+    s[3].at(i, 0) = vec4(0.0f, 0.0f, 0.3f, 0.0f);
+  }
+  for (int row : {1, 2}) {  // Solid and Leaf Paper lie on the floor
+    prepare(rig, row, s);
+    rig.system.useBins = false;
+    const Image full = rig.composite();
+    rig.system.useBins = true;
+    const Image fast = rig.composite();
+    EXPECT_EQ(differingChannels(fast, full), 0) << "row " << row << ": the lone piece's shadow";
+    int shaded = 0, faint = 0;  // pixels of the clear half the shadow reaches, and those below 1/255
+    for (int y = 0; y < h; ++y)
+      for (int x = w / 2; x < w; ++x) {
+        const float a = full.at(x, y).w;
+        shaded += a > 0.0f ? 1 : 0;
+        faint += a > 0.0f && a < 1.0f / 255.0f ? 1 : 0;
+      }
+    EXPECT_GT(faint, 0) << "row " << row << ": the shadow's faint tail reaches the clear half";
+    EXPECT_GT(shaded, faint) << "row " << row << ": and the shadow shows there";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a shape's program takes as known of its materials: a branch no
+// material of the shape takes falls away, and a material that would take it
+// is drawn by the general program instead.
+TEST(DebrisShapeFacts, LeaveOutOnlyTheBranchesNoMaterialOfTheShapeTakes) {
+  for (int row = 0; row < kDebrisMaterialCount; ++row) {
+    const DebrisMaterial& m = kDebrisMaterials[row];
+    const DebrisShapeFacts facts = debrisShapeFacts(m.mShape);
+    EXPECT_TRUE(facts.fit(m)) << "row " << row << ": its shape's program draws it";
+    EXPECT_EQ(facts.snapped, m.mQuant > 0.5f) << "row " << row << ": snapped to a grid only where it is";
+  }
+  // A gas puff glows by half: never lit like an object. A flake, a polygon,
+  // a leaf, a grain and a pixel block are; a droplet, a light point and a
+  // spark never are.
+  const bool lit[DebrisShapePrograms::kShapes] = {true, true, true, false, false, false, false, true, true};
+  for (int shape = 0; shape < DebrisShapePrograms::kShapes; ++shape)
+    EXPECT_EQ(debrisShapeFacts(shape).lit, lit[shape]) << "shape " << shape;
+
+  DebrisMaterial dimGas = kDebrisMaterials[5];  // Gas Fire, glowing by less than half: lit
+  ASSERT_EQ(dimGas.mShape, 4);
+  dimGas.mAdditive = 0.3f;
+  EXPECT_TRUE(debrisShapeFactsOf(dimGas).lit);
+  EXPECT_FALSE(debrisShapeFacts(4).fit(dimGas)) << "the gas's program leaves out the lighting it needs";
+  DebrisMaterial halfGas = dimGas;
+  halfGas.mAdditive = 0.5f;  // the edge: glowing by a half is not lit
+  EXPECT_TRUE(debrisShapeFacts(4).fit(halfGas));
+  DebrisMaterial snappedLeaf = kDebrisMaterials[2];  // Leaf Paper, snapped to a grid
+  snappedLeaf.mQuant = 1.0f;
+  EXPECT_FALSE(debrisShapeFacts(2).fit(snappedLeaf)) << "the leaf's program leaves out the snapping";
+  EXPECT_TRUE(debrisShapeFacts(8).fit(kDebrisMaterials[9])) << "Digital's blocks snap";
+  const DebrisShapeFacts everything;
+  EXPECT_TRUE(everything.fit(dimGas) && everything.fit(snappedLeaf)) << "a program that keeps every branch fits all";
+}
+
+// A dim gas puff (lit, unlike the materials the gas's program was compiled
+// for) is given the general program; the glowing one its shape's.
+TEST(DebrisShapeFacts, AMaterialUnlikeItsShapesProgramIsGivenTheGeneralOne) {
+  REQUIRE_GL();
+  debristest::DebrisRig rig(150, 77);
+  ASSERT_TRUE(rig.ok());
+  DebrisMaterial dimGas = kDebrisMaterials[5];
+  dimGas.mAdditive = 0.3f;
+  EXPECT_EQ(&rig.system.shapePrograms.choose(dimGas, rig.system.debrisCompositeProgram),
+            &rig.system.debrisCompositeProgram)
+      << "a dim gas is given the general program, not the gas's unlit one";
+  EXPECT_EQ(&rig.system.shapePrograms.choose(kDebrisMaterials[5], rig.system.debrisCompositeProgram),
+            &rig.system.shapePrograms.programs[4])
+      << "Gas Fire is given the gas's program";
 }
 
 }  // namespace
