@@ -31,6 +31,10 @@ struct Request {
   uint32_t width = 0, height = 0;
   std::function<void()> onGraphics;
   bool pending = false, done = false;
+  // OBS's frame time when the frame was asked for: it is drawn in a later
+  // cycle of the graphics thread, whose tick has applied every setting given
+  // before (libobs defers a video source's update to the next tick).
+  uint64_t askedAt = 0;
   Frame frame;
 };
 std::mutex requestMutex;
@@ -83,7 +87,7 @@ std::string checkAndUnbindProbes() {
 
 void drawRequested(void*, uint32_t, uint32_t) {
   std::unique_lock<std::mutex> lock(requestMutex);
-  if (!request || !request->pending) return;
+  if (!request || !request->pending || obs_get_video_frame_time() <= request->askedAt) return;
   Request& r = *request;
   r.pending = false;
   r.frame.time = obs_get_video_frame_time();
@@ -288,6 +292,7 @@ Frame render(obs_source_t* source, uint32_t width, uint32_t height, const std::f
   r.width = width;
   r.height = height;
   r.onGraphics = onGraphics;
+  r.askedAt = obs_get_video_frame_time();
   r.pending = true;
   std::unique_lock<std::mutex> lock(requestMutex);
   request = &r;
